@@ -1,0 +1,38 @@
+#pragma once
+// Hash keys. slotKey picks the transposition-table slot and is what repetition tests compare;
+// guard1 and guard2 confirm a table hit; guard2 alone keys the opening book. The tables come from
+// the RC4 keystream with an all-zero key, so they are identical in every run: book files depend
+// on that.
+#include <cstdint>
+
+#include "board/square.h"
+
+struct KeyTriple {
+  uint32_t slotKey;
+  uint32_t guard1;
+  uint32_t guard2;
+};
+
+struct KeyStream {
+  uint8_t perm[256];
+  uint8_t x, y;
+};
+
+extern KeyTriple SideToMoveKey;
+// Row kind for red pieces (0..6), 7 + kind for black (7..13); column the square, never turned.
+extern KeyTriple PieceSquareKeys[14][256];
+
+void KeyStreamReset(KeyStream& ks);
+uint8_t KeyStreamByte(KeyStream& ks);
+uint32_t KeyStreamWord(KeyStream& ks);
+void BuildKeyTables();
+
+inline const KeyTriple& PieceKey(int piece, Square sq) {
+  return piece < 16 ? PieceSquareKeys[piece - 8][sq] : PieceSquareKeys[piece - 9][sq];
+}
+
+inline void XorKey(KeyTriple& key, const KeyTriple& other) {
+  key.slotKey ^= other.slotKey;
+  key.guard1 ^= other.guard1;
+  key.guard2 ^= other.guard2;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The position: board, side to move, the two value sums (the whole evaluation), the hash key and
+// the stack of records of the moves made since setup. Everything is kept incrementally.
+#include <cstdint>
+
+#include "board/keys.h"
+#include "board/move.h"
+#include "board/piece.h"
+#include "board/square.h"
+
+constexpr int kRecordStackSize = 256;
+// Deepest ply of any search; the search pushes at most this many records on top of the game's.
+constexpr int kMaxPly = 64;
+// Records a long game keeps when its stack is trimmed (see TrimRecords).
+constexpr int kRecordsKept = 128;
+
+struct MoveRecord {
+  uint16_t move;          // 0 in the setup record and in a null move's record
+  uint8_t captured;       // piece taken, 0 if none
+  uint8_t inCheck;        // the side to move after this move is in check
+  uint32_t priorSlotKey;  // slotKey of the position the move was made from
+};
+
+struct BoardState {
+  int32_t side;
+  uint8_t squares[256];
+  int32_t redSum;
+  int32_t blackSum;
+  int32_t ply;          // moves and null moves made since the search root
+  int32_t recordCount;  // records in use; records[recordCount - 1] is the last move made
+  MoveRecord records[kRecordStackSize];
+  KeyTriple key;
+};
+
+// 10 rows of 9 files; byte 9r + f is square (r + 3) * 16 + f + 3, row 0 black's back rank.
+typedef uint8_t BoardGrid[90];
+
+extern BoardState position;
+
+void PlacePiece(BoardState& pos, Square sq, int piece);
+void LiftPiece(BoardState& pos, Square sq);
+// Moves the piece from the move's source to its destination; returns what stood there.
+int ShiftPiece(BoardState& pos, Move mv);
+void UnshiftPiece(BoardState& pos, Move mv, int captured);
+// Makes the move unless it leaves the mover's king attacked; expects a piece on the source.
+bool PlayMove(BoardState& pos, Move mv);
+void TakeBackMove(BoardState& pos);
+void PlayNullMove(BoardState& pos);
+void TakeBackNullMove(BoardState& pos);
+// True when the king of the side to move is attacked; a side without a king never is.
+bool KingUnderAttack(const BoardState& pos);
+// Sets up the grid, or the start position when grid is null; red is always to move.
+void SetupPosition(BoardState& pos, const uint8_t* grid);
+
+// Drops the oldest records of a long game once fewer than a search's worth are left, so the
+// stack never overflows. The kept records still reach back far enough for every repetition
+// test; the dropped stretch is closed by a record with move 0, which ends repetition walks
+// and take-backs there.
+void TrimRecords(BoardState& pos);
+// Takes back the last game move, if the stack still holds it; false when there is none.
+bool TakeBackGameMove(BoardState& pos);

@@ -1,0 +1,4 @@
+#include "book/book_file.h"
+
+// The book comes later; until then there is nothing to load.
+void LoadBook() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Reads the opening book at every engine reset.
+void LoadBook();

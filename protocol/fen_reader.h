@@ -1,0 +1,16 @@
+#pragma once
+#include "board/position.h"
+
+enum : int {
+  kFenNoSlash = -10,    // a full rank other than the last is not followed by '/'
+  kFenBadRowEnd = -11,  // a rank runs past 9 files, or the last rank is not followed by a blank
+  kFenBadSide = -12,    // a character other than a digit, blank, '-', 'w' or 'b' after the board
+  kFenBadPiece = -15,   // neither a digit 1..9 nor a piece letter inside the board field
+};
+
+extern BoardGrid boardGrid;
+
+// Reads the piece placement of FEN text into boardGrid and the side to move from the rest of
+// the line: 1 red to move (also when no side is named), 2 black, or a negative error code, in
+// which case boardGrid must not be used. Checks syntax only.
+int ReadFenBoard(const char* text);

@@ -1,0 +1,7 @@
+#include "protocol/command_loop.h"
+
+int main() {
+  StartEngine();
+  RunCommandLoop();
+  return 0;
+}

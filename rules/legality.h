@@ -1,0 +1,7 @@
+#pragma once
+#include "board/position.h"
+
+// 1 when the move obeys the piece rules for the side to move on this board, else 0; the
+// mover's king safety is PlayMove's business. Agrees with ListMoves: a move passes exactly when
+// the all-moves list holds it. Destinations off the board are refused.
+int IsPseudoLegal(const BoardState& pos, int move);

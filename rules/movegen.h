@@ -1,0 +1,11 @@
+#pragma once
+#include "board/position.h"
+
+// Capacity of every move list. The standard set of pieces has at most 119 pseudo-legal moves;
+// a set-up position with more pieces than that has its list cut at the capacity.
+constexpr int kMaxMoves = 128;
+
+// Writes the pseudo-legal moves of the side to move (or, with capturesOnly, the captures only)
+// in generation order: by source square ascending, each piece's steps in a fixed order.
+// Returns the count, never more than kMaxMoves.
+int ListMoves(const BoardState& pos, int* moves, int capturesOnly);
