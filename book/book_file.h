@@ -1,3 +1,19 @@
 #pragma once
-// Reads the opening book at every engine reset.
+#include <cstdint>
+
+// Book records as they lie in the file, 8 bytes little-endian:
+//   bytes 0..3  key     guard2 of the position the move is played in
+//   bytes 4..5  move    source square in byte 4, destination in byte 5
+//   bytes 6..7  weight  0: listed but never chosen
+struct BookRecord {
+  uint32_t key;
+  uint16_t move;
+  uint16_t weight;
+};
+
+constexpr int kBookCapacity = 16384;
+extern BookRecord BookRecords[kBookCapacity];
+extern int BookCount;
+
+// Reads the book file at every engine reset.
 void LoadBook();

@@ -1,0 +1,3 @@
+#include "book/book_probe.h"
+
+Move PickBookMove() { return 0; }
