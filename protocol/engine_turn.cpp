@@ -5,7 +5,33 @@
 #include "protocol/command_loop.h"
 #include "search/root.h"
 
+int MoveBudget(int toGo, int leftMs, int incMs) {
+  int64_t n = toGo < 1 ? 40 : toGo;
+  int64_t budget = ((n - 1) * incMs + leftMs) / (2 * (n + 7));
+  return budget < 0 ? 0 : int(budget);
+}
+
+// The clock is kept within about eleven days either way so no sum can overflow.
+static int ClampClock(int64_t ms) {
+  const int64_t limit = 1000000000;
+  return int(ms > limit ? limit : ms < -limit ? -limit : ms);
+}
+
+void ChargeClock(uint32_t elapsedMs) {
+  int t = ClampClock(int64_t(timeLeftMs) - elapsedMs + incrementMs);
+  if (movesToGo != 1) {
+    if (movesToGo > -1000000000) movesToGo--;
+    timeLeftMs = t;
+  } else {
+    movesToGo = movesPerPeriod;
+    timeLeftMs = movesPerPeriod == 1 ? baseTimeMs : ClampClock(int64_t(t) + baseTimeMs);
+  }
+}
+
 void PlayEngineTurn() {
+  const uint32_t start = GetTickCount();
+  moveTimeLimit = uint32_t(MoveBudget(movesToGo, timeLeftMs, incrementMs));
+  nodeCount = 0;
   const char* text = ThinkMove();
   if (!text) {
     printf("resign\n");
@@ -14,4 +40,5 @@ void PlayEngineTurn() {
   }
   turnColour = 3 - turnColour;
   printf("move %s\n", text);
+  ChargeClock(GetTickCount() - start);
 }

@@ -1,0 +1,46 @@
+#include "search/quiesce.h"
+
+#include "board/position.h"
+#include "search/ordering.h"
+#include "search/repetition.h"
+#include "search/root.h"
+#include "search/transposition.h"
+
+int StaticScore() {
+  int diff = position.redSum - position.blackSum;
+  return (position.side == kRed ? diff : -diff) + kTempo;
+}
+
+int Quiesce(int alpha, int beta) {
+  int flags = RepetitionFlags(1);
+  if (flags) return RepetitionScore(flags);
+  nodeCount++;
+  if (position.ply == kMaxPly) return StaticScore();
+
+  int best = -kMateScore;
+  int moves[kMaxMoves];
+  int count;
+  if (position.records[position.recordCount - 1].inCheck) {
+    count = ListMoves(position, moves, 0);
+    SortByHistory(moves, count);
+  } else {
+    int s = StaticScore();
+    best = s;
+    if (s >= beta) return s;
+    if (s > alpha) alpha = s;
+    count = ListMoves(position, moves, 1);
+    SortByGain(moves, count);
+  }
+
+  for (int i = 0; i < count; i++) {
+    if (!PlayMove(position, moves[i])) continue;
+    int s = -Quiesce(-beta, -alpha);
+    TakeBackMove(position);
+    if (s > best) {
+      best = s;
+      if (s >= beta) return s;
+      if (s > alpha) alpha = s;
+    }
+  }
+  return best == -kMateScore ? position.ply - kMateScore : best;
+}
