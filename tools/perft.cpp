@@ -1,1 +1,60 @@
-int main() { return 0; }
+// perft DEPTH [FEN]: counts the legal move paths of DEPTH moves from the position, one line per
+// legal root move in generation order, then the total. The FEN is read as "setboard" reads it;
+// it may be given as one argument or spread over several.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "protocol/fen_reader.h"
+#include "rules/movegen.h"
+#include "rules/perft.h"
+
+// Deep enough for anything that finishes; keeps the record stack far from its end.
+static const int kMaxPerftDepth = 64;
+
+static int Usage() {
+  fprintf(stderr, "usage: perft DEPTH [FEN]   (DEPTH 1..%d)\n", kMaxPerftDepth);
+  return 2;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  char* end = nullptr;
+  long depth = strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end || depth < 1 || depth > kMaxPerftDepth) return Usage();
+
+  BuildKeyTables();
+  if (argc > 2) {
+    std::string fen = argv[2];
+    for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
+    int result = ReadFenBoard(fen.c_str());
+    if (result < 0) {
+      fprintf(stderr, "error: bad FEN(%d)\n", result);
+      return 2;
+    }
+    SetupPosition(position, boardGrid);
+    if (result == 2) {
+      position.side = kBlack;
+      XorKey(position.key, SideToMoveKey);
+    }
+  } else {
+    SetupPosition(position, nullptr);
+  }
+
+  int moves[kMaxMoves];
+  const int n = ListMoves(position, moves, 0);
+  uint64_t total = 0;
+  for (int i = 0; i < n; i++) {
+    if (!PlayMove(position, moves[i])) continue;
+    const uint64_t count = Perft(position, int(depth) - 1);
+    TakeBackMove(position);
+    printf("%s %" PRIu64 "\n", MoveToText(moves[i]), count);
+    total += count;
+  }
+  printf("nodes %" PRIu64 "\n", total);
+  return 0;
+}
