@@ -91,9 +91,10 @@ bool KingUnderAttack(const BoardState& pos) {
   const int s = pos.side;
   const int own = SideMark(s), opp = FoeMark(s);
   const uint8_t* sq = pos.squares;
-  int k = 0;
-  while (k < 256 && sq[k] != own) k++;
-  if (k == 256) return false;
+  // The first own king in square order; memchr scans the board a word at a time.
+  const void* found = memchr(sq, own, 256);
+  if (!found) return false;
+  const int k = int(static_cast<const uint8_t*>(found) - sq);
 
   if (sq[SquareAhead(k, s)] == opp + kPawn) return true;
   if (sq[k - 1] == opp + kPawn || sq[k + 1] == opp + kPawn) return true;
