@@ -1,0 +1,80 @@
+// Arbitrary bytes as the GUI's side of the conversation. The lines run through the loop's own
+// dispatch and the engine turn, as the command loop would run them; only the clock is held
+// small before each engine turn, so that "go" and engine moves stay quick.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+#include "protocol/command_loop.h"
+#include "protocol/engine_turn.h"
+
+#ifndef QUORVEX_FUZZ_BOOK
+#define QUORVEX_FUZZ_BOOK ""
+#endif
+
+// Engine turns per input: enough for a short game, few enough to keep the run fast.
+constexpr int kMaxEngineTurns = 48;
+
+static int Clamp(int v, int limit) { return v > limit ? limit : v < -limit ? -limit : v; }
+
+// Keeps the times tiny but their signs and the move counts as the input set them, so that
+// overdrawn clocks and huge periods still reach the budget arithmetic.
+static void HoldClockSmall() {
+  timeLeftMs = Clamp(timeLeftMs, 20);
+  baseTimeMs = Clamp(baseTimeMs, 20);
+  incrementMs = Clamp(incrementMs, 2);
+}
+
+// Works in a folder of its own, laid out as the engine expects, with the real book when the
+// tree has one: book moves are then part of what is exercised.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/quorvex-loop-fuzz-XXXXXX";
+  if (!mkdtemp(dir)) abort();
+  char path[512];
+  snprintf(path, sizeof path, "%s/quorvex", dir);
+  if (mkdir(path, 0700) || chdir(path)) abort();
+  if (FILE* src = fopen(QUORVEX_FUZZ_BOOK, "rb")) {
+    FILE* dst = fopen("BOOK.DAT", "wb");
+    char buf[4096];
+    size_t n;
+    while (dst && (n = fread(buf, 1, sizeof buf, src)) > 0) fwrite(buf, 1, n, dst);
+    if (dst) fclose(dst);
+    fclose(src);
+  }
+  if (!getenv("QUORVEX_FUZZ_ECHO") && !freopen("/dev/null", "w", stdout)) abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static char text[1 << 16];
+  if (size > sizeof text) size = sizeof text;
+  memcpy(text, data, size);
+  FILE* in = fmemopen(text, size, "r");
+  if (!in) return 0;
+  protocolIn = in;
+  StartEngine();
+  HoldClockSmall();
+  char line[256];
+  int turns = 0;
+  for (;;) {
+    fflush(stdout);
+    if (turnColour == engineColour) {
+      if (++turns > kMaxEngineTurns) break;
+      HoldClockSmall();
+      PlayEngineTurn();
+      if (position.recordCount < 1 || position.recordCount > kRecordStackSize) abort();
+      continue;
+    }
+    if (!fgets(line, sizeof line, in)) break;
+    if (!ExecuteLine(line)) break;
+  }
+  protocolIn = stdin;
+  fclose(in);
+  return 0;
+}
