@@ -12,6 +12,8 @@ struct BookRecord {
 };
 
 constexpr int kBookCapacity = 16384;
+// Relative to the working directory: the engine is run from its own folder.
+extern const char* const kBookPath;
 extern BookRecord BookRecords[kBookCapacity];
 extern int BookCount;
 
