@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "book/book_file.h"
+#include "protocol/command_loop.h"
+#include "protocol/engine_turn.h"
+#include "protocol/fen_reader.h"
+#include "rules/movegen.h"
+#include "search/alphabeta.h"
+#include "search/ordering.h"
+#include "search/quiesce.h"
+#include "search/repetition.h"
+#include "search/root.h"
+#include "search/transposition.h"
+
+namespace {
+
+Move M(const char* text) { return TextToMove(text); }
+
+void SetUpFen(const char* fen) {
+  int side = ReadFenBoard(fen);
+  ASSERT_GT(side, 0) << fen;
+  SetupPosition(position, boardGrid);
+  if (side == 2) {
+    position.side = kBlack;
+    XorKey(position.key, SideToMoveKey);
+  }
+}
+
+void Play(std::initializer_list<const char*> moves) {
+  for (const char* m : moves) ASSERT_TRUE(PlayMove(position, M(m))) << m;
+}
+
+class SearchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    BuildKeyTables();
+    BookCount = 0;
+    postEnabled = 0;
+    memset(historyScore, 0, sizeof historyScore);
+    memset(killerMoves, 0, sizeof killerMoves);
+    TtClear();
+    nodeCount = 0;
+    SetupPosition(position, nullptr);
+  }
+};
+
+TEST_F(SearchTest, TableStoreAndProbeRules) {
+  int hashMove = -1;
+  position.key = KeyTriple{0x12345, 1, 2};  // position A
+  TtStore(kBoundExact, 50, 7, M("h2e2"));
+  position.key = KeyTriple{0x12345, 3, 4};  // position B, same slot
+  TtStore(kBoundExact, 60, 5, M("b2e2"));
+  EXPECT_EQ(TtProbe(-100, 100, 1, hashMove), -kMateScore);  // the deeper A stayed
+  EXPECT_EQ(hashMove, 0);
+  TtStore(kBoundExact, 60, 7, M("b2e2"));
+  EXPECT_EQ(TtProbe(-100, 100, 7, hashMove), 60);
+  EXPECT_EQ(hashMove, M("b2e2"));
+
+  struct Case {
+    int storePly, bound, score, depth, move;
+    bool stored;
+    int heldAs;
+    int probePly, probeDepth, alpha, beta, expected;
+  } cases[] = {
+      // Repetition-range scores without a move are not stored; with one, they are never used.
+      {3, kBoundExact, 9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      {3, kBoundExact, 9850, 4, M("h2e2"), true, 9853, 3, 4, -100, 100, -kMateScore},
+      {3, kBoundExact, 9900, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      {3, kBoundExact, 9901, 4, 0, true, 9904, 3, 4, -100, 100, 9901},
+      {3, kBoundExact, -9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      // Mate scores are held relative to the position and used whatever the depth.
+      {3, kBoundExact, 9995, 2, M("h2e2"), true, 9998, 5, 9, -100, 100, 9993},
+      {2, kBoundExact, -9950, 2, M("h2e2"), true, -9952, 2, 2, -100, 100, -9950},
+      // Bounds: usable only on the right side of the window; too shallow: no score.
+      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 50, -kMateScore},
+      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 40, 40},
+      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 40, 100, 40},
+      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 39, 100, -kMateScore},
+      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 4, 500, 600, 40},
+      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 5, -100, 100, -kMateScore},
+  };
+  for (const Case& c : cases) {
+    TtClear();
+    position.key = KeyTriple{0x777, 5, 6};
+    position.ply = c.storePly;
+    TtStore(c.bound, c.score, c.depth, c.move);
+    const TtEntry& e = transpositionTable[0x777];
+    EXPECT_EQ(e.bound != 0, c.stored) << c.score;
+    if (c.stored) {
+      EXPECT_EQ(e.score, c.heldAs) << c.score;
+    }
+    position.ply = c.probePly;
+    EXPECT_EQ(TtProbe(c.alpha, c.beta, c.probeDepth, hashMove), c.expected) << c.score;
+    EXPECT_EQ(hashMove, c.stored ? c.move : 0) << c.score;
+  }
+}
+
+std::vector<Move> Serve(MovePicker& p) {
+  std::vector<Move> served;
+  for (Move m; (m = NextMove(p)) != 0;) served.push_back(m);
+  EXPECT_EQ(NextMove(p), 0);
+  return served;
+}
+
+MovePicker Primed(Move hash, Move k1, Move k2) {
+  MovePicker p;
+  p.hashMove = hash;
+  p.killer1 = k1;
+  p.killer2 = k2;
+  p.phase = 0;
+  return p;
+}
+
+TEST_F(SearchTest, PickerStages) {
+  MovePicker p = Primed(0, 0, 0);
+  std::vector<Move> all = Serve(p);
+  EXPECT_EQ(all.size(), 44u);
+  int list[kMaxMoves];
+  EXPECT_EQ(std::vector<Move>(list, list + ListMoves(position, list, 0)), all);  // stable: generation order
+
+  historyScore[M("c3c4")] = 16;
+  historyScore[M("a3a4")] = 9;
+  p = Primed(M("h2e2"), M("b2e2"), 0);
+  EXPECT_EQ(NextMove(p), M("h2e2"));
+  EXPECT_EQ(p.phase, 1);  // nothing generated yet
+  std::vector<Move> rest = Serve(p);
+  ASSERT_EQ(rest.size(), 43u);
+  EXPECT_EQ(rest[0], M("b2e2"));
+  EXPECT_EQ(rest[1], M("c3c4"));
+  EXPECT_EQ(rest[2], M("a3a4"));
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), M("h2e2")), 0);
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), M("b2e2")), 1);
+
+  struct Case {
+    Move hash, k1, k2;
+    size_t served;
+    Move first;
+  } cases[] = {
+      {M("h2e2"), M("h2e2"), 0, 44, M("h2e2")},      // hash = killer: served once
+      {0, M("e0e2"), M("b2e2"), 44, M("b2e2")},      // a refused killer is passed over
+      {0, M("b2e2"), M("b2e2"), 44, M("b2e2")},      // equal killers (never made by the update)
+      {M("e0e2"), 0, 0, 44, M("c3c4")},              // a hash move that does not fit the board
+  };
+  for (const Case& c : cases) {
+    p = Primed(c.hash, c.k1, c.k2);
+    std::vector<Move> got = Serve(p);
+    EXPECT_EQ(got.size(), c.served + (c.k1 == c.k2 && c.k1 ? 1 : 0));
+    EXPECT_EQ(got[0], c.first);
+  }
+}
+
+TEST_F(SearchTest, CapturesSortByGain) {
+  EXPECT_EQ(CaptureGain(M("b2b9")), 21);
+  EXPECT_EQ(CaptureGain(M("h2h9")), 21);
+  // Pawn, cannon, horse, rook and king each capturing.
+  SetUpFen("3k5/9/9/9/2r6/2PhC4/2r1H4/3R5/4p4/3K5 w");
+  int list[kMaxMoves];
+  int n = ListMoves(position, list, 1);
+  SortByGain(list, n);
+  std::vector<int> gains;
+  for (int i = 0; i < n; i++) gains.push_back(CaptureGain(list[i]));
+  for (int i = 1; i < n; i++) EXPECT_GE(gains[i - 1], gains[i]);
+  for (int i = 1; i < n; i++) EXPECT_LE(OrderByGain(&list[i - 1], &list[i]), 0);
+  EXPECT_EQ(gains.front(), 30);  // the pawn takes the rook
+}
+
+TEST_F(SearchTest, Repetition) {
+  EXPECT_EQ(RepetitionFlags(1), 0);
+  Play({"b2b9"});
+  EXPECT_EQ(RepetitionFlags(1), 0);  // a capture ends the walk
+
+  SetupPosition(position, nullptr);
+  Play({"h0g2", "h9g7", "g2h0"});
+  EXPECT_EQ(RepetitionFlags(1), 0);
+  Play({"g7h9"});
+  EXPECT_EQ(RepetitionFlags(1), kRepFound);
+  EXPECT_EQ(RepetitionFlags(3), 0);
+  Play({"h0g2", "h9g7", "g2h0", "g7h9"});
+  EXPECT_EQ(RepetitionFlags(3), 0);  // seen twice before
+  Play({"h0g2", "h9g7", "g2h0", "g7h9"});
+  EXPECT_EQ(RepetitionFlags(3), kRepFound);
+
+  // A null move hides what lies behind it.
+  SetupPosition(position, nullptr);
+  Play({"h0g2"});
+  PlayNullMove(position);
+  Play({"g2h0"});
+  PlayNullMove(position);
+  EXPECT_EQ(RepetitionFlags(1), 0);
+
+  // Red checks with every move: red to move loses, black to move wins.
+  SetUpFen("4k4/R8/9/9/9/9/9/9/9/3K5 w");
+  Play({"a8a9", "e9e8", "a9a8", "e8e9"});
+  EXPECT_EQ(RepetitionFlags(1), kRepFound | kRepOwnChecks);
+  position.ply = 5;
+  EXPECT_EQ(RepetitionScore(RepetitionFlags(1)), -9895);
+  Play({"a8a9"});
+  EXPECT_EQ(RepetitionFlags(1), kRepFound | kRepOppChecks);
+  position.ply = 4;
+  EXPECT_EQ(RepetitionScore(RepetitionFlags(1)), 9896);
+
+  struct Case {
+    int flags, ply, score;
+  } cases[] = {{1, 2, -20}, {1, 3, 20}, {7, 2, -20}, {7, 3, 20}, {3, 0, -9900}, {5, 64, 9836}};
+  for (const Case& c : cases) {
+    position.ply = c.ply;
+    EXPECT_EQ(RepetitionScore(c.flags), c.score) << c.flags << " at " << c.ply;
+  }
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatAndSeesMate) {
+  SetUpFen("3k5/9/9/9/9/9/9/9/9/4K4 w");
+  position.redSum = 1000;
+  position.blackSum = 990;
+  EXPECT_EQ(StaticScore(), 13);
+  EXPECT_EQ(Quiesce(-kMateScore, kMateScore), 13);
+  EXPECT_EQ(nodeCount, 1);
+  EXPECT_EQ(Quiesce(-kMateScore, 5), 13);  // at or above beta: at once
+
+  // A hanging rook is taken; the side to move never scores below its stand-pat.
+  SetUpFen("3k5/9/9/9/4r4/9/9/9/4R4/3K5 w");
+  int stand = StaticScore();
+  EXPECT_GT(Quiesce(-kMateScore, kMateScore), stand);
+
+  // Mated in check: worse the nearer the root; at the ply limit just the static score.
+  SetUpFen("3k5/9/9/9/9/9/9/9/r8/r3K4 w");
+  ASSERT_TRUE(position.records[0].inCheck);
+  position.ply = 5;
+  EXPECT_EQ(Quiesce(-kMateScore, kMateScore), -9995);
+  position.ply = kMaxPly;
+  EXPECT_EQ(Quiesce(-kMateScore, kMateScore), StaticScore());
+}
+
+TEST_F(SearchTest, FullWidthEdges) {
+  SetUpFen("3k5/9/9/9/4r4/9/9/9/4R4/3K5 w");
+  EXPECT_EQ(AlphaBeta(-100, 100, 0, 0), Quiesce(-100, 100));
+
+  // The mated side scores by ply and leaves the table alone.
+  SetUpFen("3k5/9/9/9/9/9/9/9/r8/r3K4 w");
+  position.ply = 3;
+  TtEntry before = transpositionTable[position.key.slotKey & kTtMask];
+  EXPECT_EQ(AlphaBeta(-kMateScore, kMateScore, 2, 0), -9997);
+  EXPECT_EQ(memcmp(&before, &transpositionTable[position.key.slotKey & kTtMask], sizeof before), 0);
+
+  // At the ply limit: the static score, the table not even asked.
+  SetupPosition(position, nullptr);
+  position.ply = 3;
+  TtStore(kBoundExact, 77, 9, 0);
+  nodeCount = 0;
+  EXPECT_EQ(AlphaBeta(-100, 100, 4, 0), 77);  // a usable table score comes first
+  EXPECT_EQ(nodeCount, 1);
+  position.ply = kMaxPly;
+  EXPECT_EQ(AlphaBeta(-100, 100, 4, 0), StaticScore());
+}
+
+// Stores an exact result for the position after the move (or after a null move, for 0), from
+// the point of view of the side that made it.
+void StoreChild(Move m, int scoreForMover) {
+  if (m)
+    ASSERT_TRUE(PlayMove(position, m));
+  else
+    PlayNullMove(position);
+  TtStore(kBoundExact, -scoreForMover, 20, 0);
+  if (m)
+    TakeBackMove(position);
+  else
+    TakeBackNullMove(position);
+}
+
+TEST_F(SearchTest, NullMoveConditions) {
+  // The null-move child is found in the table at -150: the node returns 150 against beta 100.
+  struct Case {
+    const char* fen;
+    int noNull, ownSum;
+    bool tried;
+  } cases[] = {
+      {"3k5/9/9/9/9/9/9/9/4R4/4K4 w", 0, 401, true},
+      {"3k5/9/9/9/9/9/9/9/4R4/4K4 w", 1, 401, false},
+      {"3k5/9/9/9/9/9/9/9/4R4/4K4 w", 0, 400, false},
+      {"3k5/9/9/9/9/9/9/9/4r4/4K4 w", 0, 401, false},  // in check
+  };
+  for (const Case& c : cases) {
+    TtClear();
+    SetUpFen(c.fen);
+    position.redSum = c.ownSum;
+    StoreChild(0, 150);
+    int s = AlphaBeta(50, 100, 4, c.noNull);
+    EXPECT_EQ(s == 150, c.tried) << c.fen << " noNull " << c.noNull << " sum " << c.ownSum;
+  }
+}
+
+TEST_F(SearchTest, PrincipalVariationResearchAndUpdates) {
+  // Three legal moves, served in generation order: a3a4, d0d1, d0e0. Each child's result is in
+  // the table, so every call on a child counts one node and nothing else.
+  const char* fen = "5k3/9/9/9/9/9/P8/9/9/3K5 w";
+  const Move moves[3] = {M("a3a4"), M("d0d1"), M("d0e0")};
+  struct Case {
+    int scores[3];
+    int result, nodes;
+  } cases[] = {
+      {{5, 11, 50}, 50, 5},   // 11 lands inside (10, 50): searched again; 50 cuts off at once
+      {{5, 10, 60}, 60, 4},   // 10 is not above alpha: no second search
+      {{20, 30, 5}, 30, 5},   // alpha rose to 20: 30 lands inside
+      {{60, 70, 80}, 60, 2},  // the first move cuts off
+  };
+  for (const Case& c : cases) {
+    TtClear();
+    memset(killerMoves, 0, sizeof killerMoves);
+    memset(historyScore, 0, sizeof historyScore);
+    SetUpFen(fen);
+    for (int i = 0; i < 3; i++) StoreChild(moves[i], c.scores[i]);
+    nodeCount = 0;
+    EXPECT_EQ(AlphaBeta(10, 50, 4, 1), c.result) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
+    EXPECT_EQ(nodeCount, c.nodes) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
+  }
+
+  // After a cut-off at depth 4: history grows by 16, the move enters killer slot 0, the old slot 0
+  // moves to slot 1; a cut-off move already in slot 1 swaps the two.
+  TtClear();
+  SetUpFen(fen);
+  for (int i = 0; i < 3; i++) StoreChild(moves[i], i == 2 ? 50 : 5);
+  memset(historyScore, 0, sizeof historyScore);
+  killerMoves[0][0] = M("h2e2");
+  killerMoves[0][1] = 0;
+  AlphaBeta(10, 50, 4, 1);
+  EXPECT_EQ(historyScore[moves[2]], 16);
+  EXPECT_EQ(killerMoves[0][0], moves[2]);
+  EXPECT_EQ(killerMoves[0][1], M("h2e2"));
+  killerMoves[0][0] = M("h2e2");
+  killerMoves[0][1] = moves[2];
+  transpositionTable[position.key.slotKey & kTtMask] = TtEntry{};
+  nodeCount = 0;
+  AlphaBeta(10, 50, 4, 1);
+  EXPECT_EQ(nodeCount, 2);  // the killer is tried first and cuts off
+  EXPECT_EQ(killerMoves[0][0], moves[2]);
+  EXPECT_EQ(killerMoves[0][1], M("h2e2"));
+  // A node that fails low stores an upper bound without a move and updates nothing.
+  TtClear();
+  for (int i = 0; i < 3; i++) StoreChild(moves[i], 0);
+  memset(historyScore, 0, sizeof historyScore);
+  AlphaBeta(10, 50, 4, 1);
+  EXPECT_EQ(transpositionTable[position.key.slotKey & kTtMask].bound, kBoundUpper);
+  EXPECT_EQ(transpositionTable[position.key.slotKey & kTtMask].move, 0);
+  for (Move m : moves) EXPECT_EQ(historyScore[m], 0);
+}
+
+TEST_F(SearchTest, RootShortcuts) {
+  // Stalemate: no text, nothing made, nothing printed.
+  SetUpFen("4r4/9/9/9/9/9/9/9/8r/3K5 w");
+  postEnabled = 1;
+  BoardState before = position;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ThinkMove(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(memcmp(position.squares, before.squares, 256), 0);
+  EXPECT_EQ(position.recordCount, 1);
+
+  // A single reply is played without searching.
+  SetUpFen("4rk3/9/9/9/9/9/9/9/9/3K5 w");
+  nodeCount = 123;
+  testing::internal::CaptureStdout();
+  const char* text = ThinkMove();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "d0d1");
+  EXPECT_EQ(nodeCount, 123);
+  EXPECT_EQ(position.side, kBlack);
+
+  // Mate in one: found at depth 1 (the check extension looks one ply deeper), played at once.
+  SetUpFen("4k4/R8/9/9/9/9/9/9/9/1R3K3 w");
+  moveTimeLimit = 1000000;
+  nodeCount = 0;
+  testing::internal::CaptureStdout();
+  text = ThinkMove();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "b0b9");
+  EXPECT_EQ(position.records[position.recordCount - 1].move, M("b0b9"));
+  EXPECT_EQ(position.side, kBlack);
+}
+
+TEST_F(SearchTest, RootDeepensUntilTheLimitAndPosts) {
+  moveTimeLimit = 1;
+  postEnabled = 1;
+  testing::internal::CaptureStdout();
+  const char* text = ThinkMove();
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(text, nullptr);
+  // Every line is a post line; the last names the move played.
+  int lines = 0;
+  char last[16] = "";
+  for (size_t at = 0; at < out.size(); lines++) {
+    size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end - at);
+    int depth, score, nodes;
+    float time;
+    ASSERT_EQ(sscanf(line.c_str(), "%d %d %f %d %15s", &depth, &score, &time, &nodes, last), 5) << line;
+    EXPECT_EQ(depth, lines + 1);
+    at = end + 1;
+  }
+  EXPECT_GE(lines, 1);
+  EXPECT_STREQ(last, text);
+
+  char buf[128];
+  FormatPostLine(buf, sizeof buf, 5, 148, 1234, 56789, "h2e2");
+  EXPECT_STREQ(buf, " 5    148    123    56789 h2e2\n");
+}
+
+TEST(Clock, Budget) {
+  struct Case {
+    int toGo, leftMs, incMs, budget;
+  } cases[] = {
+      {40, 300000, 0, 3191}, {1, 10000, 0, 625}, {0, 150000, 5000, 3670}, {-1, 150000, 5000, 3670},
+      {-3, 60000, 0, 638},   {40, -5000, 0, 0},  {1, -1000000000, 0, 0},  {2000000000, 1000000000, 1000000000, 499999998},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MoveBudget(c.toGo, c.leftMs, c.incMs), c.budget) << c.toGo << " " << c.leftMs;
+}
+
+TEST(Clock, Charge) {
+  struct Case {
+    int perPeriod, baseMs, incMs, toGo, leftMs;
+    uint32_t elapsed;
+    int toGoAfter, leftAfter;
+  } cases[] = {
+      {40, 300000, 1000, 5, 100000, 2000, 4, 99000},
+      {40, 300000, 0, 1, 5000, 1000, 40, 304000},
+      {1, 10000, 0, 1, 10000, 25000, 1, 10000},
+      {0, 150000, 5000, 0, 150000, 3000, -1, 152000},
+      {0, 150000, 5000, -1, 152000, 3000, -2, 154000},
+  };
+  for (const Case& c : cases) {
+    movesPerPeriod = c.perPeriod;
+    baseTimeMs = c.baseMs;
+    incrementMs = c.incMs;
+    movesToGo = c.toGo;
+    timeLeftMs = c.leftMs;
+    ChargeClock(c.elapsed);
+    EXPECT_EQ(movesToGo, c.toGoAfter);
+    EXPECT_EQ(timeLeftMs, c.leftAfter);
+  }
+}
+
+// The bench's node count is the search's signature: it changes only with the search's behaviour.
+TEST(Bench, NodeCountSignature) {
+  FILE* p = popen(QUORVEX_TOOLS_DIR "/bench 5", "r");
+  ASSERT_NE(p, nullptr);
+  char line[256];
+  long long nodes = -1;
+  while (fgets(line, sizeof line, p))
+    if (!strncmp(line, "nodes ", 6)) nodes = atoll(line + 6);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(nodes, 510947);
+}
+
+}  // namespace
