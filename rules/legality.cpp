@@ -34,6 +34,8 @@ const uint8_t* const kStepKind = kTables.stepKind;
 const int8_t* const kHorseLeg = kTables.horseLeg;
 
 int IsPseudoLegal(const BoardState& pos, int move) {
+  // Only 16-bit values name two squares; anything wider would index past the board.
+  if (move & ~0xFFFF) return 0;
   const int from = MoveFrom(move), to = MoveTo(move);
   const int side = pos.side, own = SideMark(side);
   const uint8_t* sq = pos.squares;

@@ -3,5 +3,6 @@
 
 // 1 when the move obeys the piece rules for the side to move on this board, else 0; the
 // mover's king safety is PlayMove's business. Agrees with ListMoves: a move passes exactly when
-// the all-moves list holds it. Destinations off the board are refused.
+// the all-moves list holds it. Destinations off the board and values wider than 16 bits are
+// refused.
 int IsPseudoLegal(const BoardState& pos, int move);

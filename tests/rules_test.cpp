@@ -1,0 +1,513 @@
+// Move generation, the single-move test and perft.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/mirror.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "protocol/fen_reader.h"
+#include "rules/legality.h"
+#include "rules/movegen.h"
+#include "rules/perft.h"
+
+namespace {
+
+const char* const kStartFen = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w - - 0 1";
+
+// Sets up the FEN text as "setboard" does: the grid with red to move, then black if it says so.
+bool SetFen(BoardState& pos, const std::string& fen) {
+  BuildKeyTables();
+  const int result = ReadFenBoard(fen.c_str());
+  if (result < 0) return false;
+  SetupPosition(pos, boardGrid);
+  if (result == 2) {
+    pos.side = kBlack;
+    XorKey(pos.key, SideToMoveKey);
+  }
+  return true;
+}
+
+// A bare board and side, set up like a FEN position.
+struct Snapshot {
+  uint8_t squares[256];
+  int side;
+};
+
+void Load(BoardState& pos, const Snapshot& snap) {
+  BoardGrid grid;
+  for (int r = 0; r < 10; r++)
+    for (int f = 0; f < 9; f++) grid[9 * r + f] = snap.squares[SquareAt(r + 3, f + 3)];
+  SetupPosition(pos, grid);
+  if (snap.side == kBlack) {
+    pos.side = kBlack;
+    XorKey(pos.key, SideToMoveKey);
+  }
+}
+
+Snapshot Take(const BoardState& pos) {
+  Snapshot snap;
+  memcpy(snap.squares, pos.squares, 256);
+  snap.side = pos.side;
+  return snap;
+}
+
+std::string Describe(const Snapshot& snap) {
+  std::string s = snap.side ? "black to move:" : "red to move:";
+  for (int sq = 0; sq < 256; sq++)
+    if (snap.squares[sq]) s += " " + std::to_string(snap.squares[sq]) + "@" + std::string(MoveToText(sq)).substr(0, 2);
+  return s;
+}
+
+std::string Join(const int* moves, int n) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += (i ? " " : "") + std::string(MoveToText(moves[i]));
+  return s;
+}
+
+std::string ListText(const BoardState& pos, int capturesOnly) {
+  int moves[kMaxMoves];
+  return Join(moves, ListMoves(pos, moves, capturesOnly));
+}
+
+// The listed moves of the piece on one square, in list order.
+std::string MovesFrom(const BoardState& pos, const char* square) {
+  int moves[kMaxMoves], mine[kMaxMoves], k = 0;
+  const int from = MoveFrom(TextToMove((std::string(square) + "a0").c_str()));
+  const int n = ListMoves(pos, moves, 0);
+  for (int i = 0; i < n; i++)
+    if (MoveFrom(moves[i]) == from) mine[k++] = moves[i];
+  return Join(mine, k);
+}
+
+uint64_t PlayMovePerft(BoardState& pos, int depth) {
+  if (depth == 0) return 1;
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  uint64_t nodes = 0;
+  for (int i = 0; i < n; i++) {
+    if (!PlayMove(pos, moves[i])) continue;
+    nodes += PlayMovePerft(pos, depth - 1);
+    TakeBackMove(pos);
+  }
+  return nodes;
+}
+
+std::string Divide(BoardState& pos, int depth) {
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  std::string s;
+  for (int i = 0; i < n; i++) {
+    if (!PlayMove(pos, moves[i])) continue;
+    s += std::string(MoveToText(moves[i])) + " " + std::to_string(Perft(pos, depth - 1)) + "\n";
+    TakeBackMove(pos);
+  }
+  return s;
+}
+
+BoardState board;
+
+}  // namespace
+
+TEST(ListMoves, ListsInGenerationOrder) {
+  struct Case {
+    const char* fen;
+    const char* all;
+    const char* captures;
+  } cases[] = {
+      {kStartFen,
+       "a3a4 c3c4 e3e4 g3g4 i3i4 b2b3 b2b4 b2b5 b2b6 b2b9 b2a2 b2c2 b2d2 b2e2 b2f2 b2g2 b2b1 h2h3 "
+       "h2h4 h2h5 h2h6 h2h9 h2g2 h2f2 h2e2 h2d2 h2c2 h2i2 h2h1 a0a1 a0a2 b0a2 b0c2 c0a2 c0e2 d0e1 "
+       "e0e1 f0e1 g0e2 g0i2 h0g2 h0i2 i0i1 i0i2",
+       "b2b9 h2h9"},
+      // The cannon takes e8 over the screen e5 and never lands on e5.
+      {"4k4/4r4/9/9/4P4/9/9/4C4/9/4K4 w",
+       "e5e6 e5d5 e5f5 e2e3 e2e4 e2e8 e2d2 e2c2 e2b2 e2a2 e2f2 e2g2 e2h2 e2i2 e2e1 e0e1 e0d0 e0f0",
+       "e2e8"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    EXPECT_EQ(ListText(board, 0), c.all) << c.fen;
+    EXPECT_EQ(ListText(board, 1), c.captures) << c.fen;
+  }
+
+  ASSERT_TRUE(SetFen(board, "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR b"));
+  const std::string black = ListText(board, 0);
+  EXPECT_EQ(black.rfind("a9a8 a9a7 b9a7 b9c7 c9a7 c9e7 d9e8 e9e8 f9e8 g9e7 g9i7 h9g7 h9i7 i9i8 i9i7 b7b8 b7a7 ", 0), 0u)
+      << black;
+  EXPECT_EQ(black.substr(black.size() - 24), "a6a5 c6c5 e6e5 g6g5 i6i5");
+  EXPECT_EQ(std::count(black.begin(), black.end(), ' ') + 1, 44);
+  EXPECT_EQ(ListText(board, 1), "b7b0 h7h0");
+}
+
+TEST(ListMoves, FollowsEachPieceRule) {
+  struct Case {
+    const char* fen;
+    const char* square;
+    const char* moves;  // the piece's moves, in list order
+  } cases[] = {
+      // Cannon: an open file to the edge, then a screen with nothing behind it.
+      {"3k5/9/9/9/9/9/9/9/9/C3K4 w", "a0", "a0a1 a0a2 a0a3 a0a4 a0a5 a0a6 a0a7 a0a8 a0a9 a0b0 a0c0 a0d0"},
+      // Cannon next to its screen: no quiet move that way, only the capture behind it; the black
+      // king at the end of the file is a screen with nothing behind.
+      {"3k5/9/9/9/9/9/9/9/9/3CK3r w", "d0", "d0d1 d0d2 d0d3 d0d4 d0d5 d0d6 d0d7 d0d8 d0c0 d0b0 d0a0 d0i0"},
+      // Rook: the capture ends its ray; an own piece ends it with no capture.
+      {"p2k5/9/9/9/9/9/9/9/9/R3K4 w", "a0", "a0a1 a0a2 a0a3 a0a4 a0a5 a0a6 a0a7 a0a8 a0a9 a0b0 a0c0 a0d0"},
+      // Pawns: sideways only after the river; blocked forward by an own piece.
+      {"3k5/9/9/9/4P4/4P4/9/9/9/4K4 w", "e5", "e5e6 e5d5 e5f5"},
+      {"3k5/9/9/9/4P4/4P4/9/9/9/4K4 w", "e4", ""},
+      {"P2k5/9/9/9/9/9/9/9/9/4K4 w", "a9", "a9b9"},
+      {"3k5/9/9/4p4/9/4p4/9/9/9/p3K4 b", "a0", "a0b0"},
+      {"3k5/9/9/4p4/9/4p4/9/9/9/p3K4 b", "e4", "e4e3 e4d4 e4f4"},
+      {"3k5/9/9/4p4/9/4p4/9/9/9/p3K4 b", "e6", "e6e5"},
+      // Horse: the blocked leg e3 takes both moves behind it.
+      {"3k5/9/9/9/9/4H4/4P4/9/9/4K4 w", "e4", "e4d6 e4f6 e4c5 e4c3 e4g5 e4g3"},
+      // Elephants: a blocked eye, and no crossing of the river either way.
+      {"3k5/9/9/9/9/2E6/3P5/4E4/9/4K4 w", "c4", "c4a2"},
+      {"3k5/9/9/9/9/2E6/3P5/4E4/9/4K4 w", "e2", "e2g4 e2c0 e2g0"},
+      {"3k5/9/9/9/2e6/9/9/9/9/4K4 b", "c5", "c5a7 c5e7"},
+      // King and advisors stay in the palace; the king never takes along the open file.
+      {"3k5/9/9/9/9/9/9/5K3/4A4/3A5 w", "f2", "f2e2 f2f1"},
+      {"3k5/9/9/9/9/9/9/5K3/4A4/3A5 w", "e1", "e1d2 e1f0"},
+      {"3k5/9/9/9/9/9/9/5K3/4A4/3A5 w", "d0", ""},
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "e0", "e0e1 e0d0 e0f0"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    EXPECT_EQ(MovesFrom(board, c.square), c.moves) << c.fen << " from " << c.square;
+  }
+}
+
+TEST(IsPseudoLegal, AcceptsAndRefusesSingleMoves) {
+  struct Case {
+    const char* fen;
+    const char* text;  // or null, then raw is the move
+    int raw;
+    int expected;
+  } cases[] = {
+      {kStartFen, "e0e1", 0, 1},
+      {kStartFen, "c0e2", 0, 1},
+      {kStartFen, "b0c2", 0, 1},
+      {kStartFen, "b0a2", 0, 1},
+      {kStartFen, "a0a2", 0, 1},
+      {kStartFen, "a3a4", 0, 1},
+      {kStartFen, "e3e4", 0, 1},
+      {kStartFen, "b2b6", 0, 1},  // cannon, quiet
+      {kStartFen, "b2b9", 0, 1},  // cannon capture over b7
+      {kStartFen, "h2e2", 0, 1},  // cannon, quiet along the row
+      {kStartFen, "h0i2", 0, 1},
+      {kStartFen, "e0e2", 0, 0},  // a king step of two rows
+      {kStartFen, "b0d1", 0, 0},  // the horse's leg c0 is occupied
+      {kStartFen, "b2b7", 0, 0},  // a cannon capture with no screen
+      {kStartFen, "b2b8", 0, 0},  // a quiet cannon move over a screen
+      {kStartFen, "a0a3", 0, 0},  // onto an own piece
+      {kStartFen, "a3b3", 0, 0},  // a pawn on its own half moving sideways
+      {kStartFen, "e3e2", 0, 0},  // a pawn moving backwards
+      {kStartFen, nullptr, 0, 0},  // the empty move
+      {kStartFen, "a9a8", 0, 0},  // the source holds an opponent piece
+      {kStartFen, "a1a2", 0, 0},  // the source is empty
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "e0e9", 0, 0},
+      {"3k5/9/9/9/9/2E6/9/9/9/4K4 w", "c4e6", 0, 0},  // across the river
+      {"3k5/9/9/9/9/2E6/9/9/9/4K4 w", "c4e2", 0, 1},
+      {"3k5/9/9/9/p8/9/P8/9/9/R3K4 w", "a0a5", 0, 0},  // rook capture with a piece between
+      {"3k5/9/9/9/p8/9/9/9/9/R3K4 w", "a0a5", 0, 1},
+      {"r2k5/9/9/9/p8/9/P8/9/9/C3K4 w", "a0a9", 0, 0},  // cannon capture over two pieces
+      {"r2k5/9/9/9/p8/9/P8/9/9/C3K4 w", "a0a5", 0, 1},
+      // Off-board destinations whose path rule holds on the empty margin.
+      {"R2k5/9/9/9/9/9/9/9/9/4K4 w", nullptr, ComposeMove(0x33, 0x23), 0},  // rook a9 upward
+      {"R2k5/9/9/9/9/9/9/9/9/4K4 w", nullptr, ComposeMove(0x33, 0x32), 0},  // rook a9 leftward
+      {"P2k5/9/9/9/9/9/9/9/9/4K4 w", nullptr, ComposeMove(0x33, 0x23), 0},  // pawn a9 forward
+      {"P2k5/9/9/9/9/9/9/9/9/4K4 w", nullptr, ComposeMove(0x33, 0x32), 0},  // pawn a9 sideways
+      {"3k5/9/9/9/9/9/9/9/9/H3K4 w", nullptr, ComposeMove(0xC3, 0xB1), 0},  // horse a0, leg off board
+      {"3k5/9/9/9/9/9/9/E8/9/4K4 w", nullptr, ComposeMove(0xA3, 0xC1), 0},  // elephant a2
+      {"3k5/9/9/9/9/9/9/9/9/C3K4 w", nullptr, ComposeMove(0xC3, 0xD3), 0},  // cannon a0 downward
+      {kStartFen, nullptr, 0x10000 + 0xA7AA, 0},  // h2e2 with bits above the 16
+      {kStartFen, nullptr, -0x5856, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    const int move = c.text ? TextToMove(c.text) : c.raw;
+    EXPECT_EQ(IsPseudoLegal(board, move), c.expected) << c.fen << " move " << (c.text ? c.text : "raw") << " "
+                                                      << move;
+  }
+}
+
+namespace {
+
+// Positions for the property tests: random games from the start (captures preferred now and
+// then, so they thin out into endgames), set-ups with the pieces on the points they can reach,
+// and odd set-ups with any pieces anywhere, several kings or none.
+std::vector<Snapshot> PropertyPositions() {
+  std::mt19937 rng(20261222);
+  std::vector<Snapshot> out;
+  for (int game = 0; game < 8; game++) {
+    SetupPosition(board, nullptr);
+    const double captureBias = game < 4 ? 0.5 : 0.95;
+    for (int ply = 0; ply < 150; ply++) {
+      out.push_back(Take(board));
+      int moves[kMaxMoves], legal[kMaxMoves], captures[kMaxMoves], nl = 0, nc = 0;
+      const int n = ListMoves(board, moves, 0);
+      for (int i = 0; i < n; i++) {
+        if (!PlayMove(board, moves[i])) continue;
+        TakeBackMove(board);
+        legal[nl++] = moves[i];
+        if (board.squares[MoveTo(moves[i])]) captures[nc++] = moves[i];
+      }
+      if (nl == 0) break;
+      const bool takeCapture = nc > 0 && std::uniform_real_distribution<>(0, 1)(rng) < captureBias;
+      const int move = takeCapture ? captures[rng() % nc] : legal[rng() % nl];
+      PlayMove(board, move);
+    }
+  }
+
+  auto square = [&](int rowLo, int rowHi, int fileLo, int fileHi) {
+    return SquareAt(rowLo + int(rng() % (rowHi - rowLo + 1)), fileLo + int(rng() % (fileHi - fileLo + 1)));
+  };
+  auto put = [&](Snapshot& s, int sq, int piece) {
+    if (!s.squares[sq]) s.squares[sq] = uint8_t(piece);
+  };
+  // Points each kind can reach, for red; black's are the same turned half a turn.
+  const int advisorPoints[5] = {0xC6, 0xC8, 0xB7, 0xA6, 0xA8};
+  const int elephantPoints[7] = {0xC5, 0xC9, 0xA3, 0xA7, 0xAB, 0x85, 0x89};
+  for (int i = 0; i < 300; i++) {
+    Snapshot s;
+    memset(s.squares, 0, 256);
+    s.side = int(rng() % 2);
+    for (int side = 0; side < 2; side++) {
+      const int mark = SideMark(side);
+      auto turn = [&](int sq) { return side ? RotateSquare(sq) : sq; };
+      put(s, turn(square(10, 12, 6, 8)), mark + kKing);
+      for (int k = int(rng() % 3); k > 0; k--) put(s, turn(advisorPoints[rng() % 5]), mark + kAdvisor);
+      for (int k = int(rng() % 3); k > 0; k--) put(s, turn(elephantPoints[rng() % 7]), mark + kElephant);
+      for (int kind = kHorse; kind <= kCannon; kind++)
+        for (int k = int(rng() % 3); k > 0; k--) put(s, square(3, 12, 3, 11), mark + kind);
+      for (int k = int(rng() % 6); k > 0; k--) {
+        // Before the river only on the five pawn files, anywhere after it.
+        const int sq = rng() % 2 ? square(8, 9, 3, 11) : square(3, 7, 3, 11);
+        if (SquareRow(sq) >= 8 && (SquareFile(sq) - 3) % 2) continue;
+        put(s, turn(sq), mark + kPawn);
+      }
+    }
+    out.push_back(s);
+  }
+  for (int i = 0; i < 300; i++) {
+    Snapshot s;
+    memset(s.squares, 0, 256);
+    s.side = int(rng() % 2);
+    for (int k = 2 + int(rng() % 13); k > 0; k--) {
+      const int kind = int(rng() % 7), side = int(rng() % 2);
+      put(s, square(3, 12, 3, 11), SideMark(side) + kind);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+const std::vector<Snapshot>& Positions() {
+  static const std::vector<Snapshot> positions = PropertyPositions();
+  return positions;
+}
+
+}  // namespace
+
+// Every 16-bit move: IsPseudoLegal says 1 exactly when the all-moves list holds it, and never
+// for a destination off the board. The list never leaves the board either.
+TEST(IsPseudoLegal, AgreesWithListMovesOnEverySixteenBitMove) {
+  static uint8_t listed[65536];
+  int inCheck = 0, sparse = 0;
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    inCheck += KingUnderAttack(board);
+    int pieces = 0;
+    for (int sq = 0; sq < 256; sq++) pieces += board.squares[sq] != 0;
+    sparse += pieces <= 10;
+
+    int moves[kMaxMoves];
+    const int n = ListMoves(board, moves, 0);
+    if (n == kMaxMoves) continue;  // possibly cut
+    memset(listed, 0, sizeof listed);
+    for (int i = 0; i < n; i++) {
+      listed[moves[i]] = 1;
+      ASSERT_TRUE(kBoardSquare[MoveTo(moves[i])]) << MoveToText(moves[i]) << " in " << Describe(snap);
+    }
+    for (int move = 0; move < 65536; move++) {
+      if (IsPseudoLegal(board, move) != listed[move]) {
+        FAIL() << "move " << move << " (" << (kBoardSquare[MoveTo(move)] ? MoveToText(move) : "off board")
+               << ") listed " << int(listed[move]) << " in " << Describe(snap);
+      }
+    }
+  }
+  // The sample must hold the cases that matter.
+  EXPECT_GT(inCheck, 100);
+  EXPECT_GT(sparse, 200);
+}
+
+TEST(ListMoves, CapturesOnlyIsTheCaptureSubsetInOrder) {
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    int all[kMaxMoves], captures[kMaxMoves], subset[kMaxMoves], k = 0;
+    const int n = ListMoves(board, all, 0);
+    if (n == kMaxMoves) continue;  // possibly cut
+    for (int i = 0; i < n; i++)
+      if (board.squares[MoveTo(all[i])] & FoeMark(board.side)) subset[k++] = all[i];
+    const int nc = ListMoves(board, captures, 1);
+    ASSERT_EQ(Join(captures, nc), Join(subset, k)) << Describe(snap);
+  }
+}
+
+// Perft counts the last ply without making the moves; it must count what PlayMove accepts,
+// also with several kings of a side or none.
+TEST(Perft, LastPlyCountsWhatPlayMoveAccepts) {
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    ASSERT_EQ(Perft(board, 1), PlayMovePerft(board, 1)) << Describe(snap);
+    ASSERT_EQ(Perft(board, 2), PlayMovePerft(board, 2)) << Describe(snap);
+  }
+}
+
+// Counts from Fairy-Stockfish, one position a line, tagged with the rule it exercises. A
+// position and its mirror image have the same counts.
+TEST(Perft, MatchesTheIndependentCounts) {
+  std::ifstream in(std::string(QUORVEX_TEST_DATA) + "/perft.epd");
+  ASSERT_TRUE(in) << "tests/data/perft.epd";
+  std::string line;
+  int positions = 0;
+  static BoardState mirror;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::string fen, field;
+    std::getline(fields, fen, ';');
+    ASSERT_TRUE(SetFen(board, fen)) << line;
+    MirrorInto(board, mirror);
+    while (std::getline(fields, field, ';')) {
+      int depth;
+      unsigned long long expected;
+      if (sscanf(field.c_str(), "D%d %llu", &depth, &expected) != 2) continue;
+      EXPECT_EQ(Perft(board, depth), expected) << line << "\ndivide at depth " << depth << ":\n"
+                                               << Divide(board, depth);
+      EXPECT_EQ(Perft(mirror, depth), expected) << "mirror image of " << line;
+    }
+    positions++;
+  }
+  EXPECT_GE(positions, 20);
+}
+
+TEST(Perft, StartPositionToDepthFour) {
+  SetupPosition(board, nullptr);
+  const uint64_t expected[] = {1, 44, 1920, 79666, 3290240};
+  for (int depth = 0; depth <= 4; depth++) EXPECT_EQ(Perft(board, depth), expected[depth]) << depth;
+}
+
+// A set-up position with more moves than a list holds: the list is cut at its capacity, in
+// generation order, and nothing is written past it.
+TEST(ListMoves, StopsAtTheListCapacity) {
+  // Nine rooks on a diagonal, each alone on its row and file: 9 x 17 = 153 moves.
+  ASSERT_TRUE(SetFen(board, "4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w"));
+  struct {
+    int moves[kMaxMoves];
+    int guard[16];
+  } list;
+  for (int& g : list.guard) g = -1;
+  EXPECT_EQ(ListMoves(board, list.moves, 0), kMaxMoves);
+  for (int g : list.guard) EXPECT_EQ(g, -1);
+  // The first seven rooks come whole, 17 moves each, in square order.
+  for (int i = 0; i < kMaxMoves; i++) {
+    EXPECT_EQ(MoveFrom(list.moves[i]), MoveFrom(list.moves[i / 17 * 17])) << i;
+    EXPECT_EQ(IsPseudoLegal(board, list.moves[i]), 1) << MoveToText(list.moves[i]);
+  }
+  EXPECT_EQ(ListMoves(board, list.moves, 1), 1);  // the rook on e4 takes the king
+}
+
+// Elephants off their seven points (set-ups only) keep to the board and to their own half.
+TEST(ListMoves, ElephantOffItsPointsStaysOnBoardAndOwnHalf) {
+  // The red elephant on h3: its eye i2 is on the board but the square behind it is not, and the
+  // eye g4 leads across the river.
+  ASSERT_TRUE(SetFen(board, "3k5/9/9/9/9/9/7E1/9/9/4K4 w"));
+  EXPECT_EQ(MovesFrom(board, "h3"), "h3f1");
+  EXPECT_EQ(IsPseudoLegal(board, TextToMove("h3f5")), 0);
+  // One standing across the river has no move at all.
+  ASSERT_TRUE(SetFen(board, "3k5/9/9/4E4/9/9/9/9/9/4K4 w"));
+  EXPECT_EQ(MovesFrom(board, "e6"), "");
+  EXPECT_EQ(IsPseudoLegal(board, TextToMove("e6c4")), 0);
+  EXPECT_EQ(IsPseudoLegal(board, TextToMove("e6c8")), 0);
+}
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun RunPerft(const std::string& args) {
+  const std::string errFile = testing::TempDir() + "perft_stderr.txt";
+  const std::string command = std::string(QUORVEX_TOOLS_DIR) + "/perft " + args + " 2>" + errFile;
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buf[256];
+  while (fgets(buf, sizeof buf, pipe)) run.out += buf;
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  std::stringstream ss;
+  ss << err.rdbuf();
+  run.err = ss.str();
+  return run;
+}
+
+}  // namespace
+
+TEST(PerftTool, PrintsEachRootMoveThenTheTotal) {
+  ToolRun run = RunPerft("2");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // Root moves in generation order, each with its count, then the total.
+  SetupPosition(board, nullptr);
+  int moves[kMaxMoves];
+  const int n = ListMoves(board, moves, 0);
+  std::string expected;
+  for (int i = 0; i < n; i++) {
+    PlayMove(board, moves[i]);
+    expected += std::string(MoveToText(moves[i])) + " " + std::to_string(Perft(board, 1)) + "\n";
+    TakeBackMove(board);
+  }
+  EXPECT_EQ(run.out, expected + "nodes 1920\n");
+
+  // The FEN as one argument or spread over several; moves PlayMove refuses are left out.
+  const char* fen = "3k5/9/9/9/9/9/9/9/9/4K4 w - - 0 1";
+  EXPECT_EQ(RunPerft(std::string("1 '") + fen + "'").out, "e0e1 1\ne0f0 1\nnodes 2\n");
+  EXPECT_EQ(RunPerft(std::string("3 ") + fen).out, "e0e1 3\ne0f0 3\nnodes 6\n");
+  EXPECT_EQ(RunPerft("2 '3k5/9/9/9/4r4/9/9/9/3r1r3/4K4 w'").out, "nodes 0\n");
+}
+
+TEST(PerftTool, RefusesBadArguments) {
+  struct Case {
+    const char* args;
+    const char* errStart;
+  } cases[] = {
+      {"", "usage: perft DEPTH [FEN]"},
+      {"x", "usage: perft DEPTH [FEN]"},
+      {"3x", "usage: perft DEPTH [FEN]"},
+      {"0", "usage: perft DEPTH [FEN]"},
+      {"-1", "usage: perft DEPTH [FEN]"},
+      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'", "error: bad FEN(-15)\n"},
+      {"1 '9/9/9/9/9/9/9/9/9 w'", "error: bad FEN(-10)\n"},
+      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunPerft(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err.substr(0, strlen(c.errStart)), c.errStart) << c.args;
+  }
+}
