@@ -185,15 +185,16 @@ std::vector<std::string> Words(const std::string& s) {
   return out;
 }
 
-// Counts the move played in pos; mirror is pos's mirror image (only its key is read).
-void Count(Maker& mk, const BoardState& pos, const BoardState& mirror, Move mv, Result result, int ply) {
-  const bool symmetric = KeyEqual()(pos.key, mirror.key);
-  const bool flip = !symmetric && KeyLess(mirror.key, pos.key);
-  const KeyTriple key = flip ? mirror.key : pos.key;
+// Counts a move played in a position with the given key, from a board whose mirror image has
+// mirrorKey.
+void Count(Maker& mk, const KeyTriple& own, const KeyTriple& mirrorKey, Side side, Move mv, Result result, int ply) {
+  const bool symmetric = KeyEqual()(own, mirrorKey);
+  const bool flip = !symmetric && KeyLess(mirrorKey, own);
+  const KeyTriple key = flip ? mirrorKey : own;
   PositionStats& ps = mk.positions[key];
   if (ps.games == 0) {
     ps.key = key;
-    ps.mirrorKey = flip ? pos.key : mirror.key;
+    ps.mirrorKey = flip ? own : mirrorKey;
     ps.symmetric = symmetric;
     ps.firstPly = ply;
   }
@@ -209,7 +210,7 @@ void Count(Maker& mk, const BoardState& pos, const BoardState& mirror, Move mv, 
   }
   ms->games++;
   if (result == kDraw || result == kUnknown) ms->draws++;
-  else if ((result == kRedWin) == (pos.side == kRed)) ms->wins++;
+  else if ((result == kRedWin) == (side == kRed)) ms->wins++;
   else ms->losses++;
 }
 
@@ -221,10 +222,18 @@ void AddGame(Maker& mk, const char* where, long lineNo, const std::string& id, R
   if (declaredPlies >= 0 && size_t(declaredPlies) != moves.size())
     fprintf(stderr, "%s:%ld: game %s: %d plies declared, %zu given\n", where, lineNo, id.c_str(), declaredPlies,
             moves.size());
-  static BoardState pos;
+  // The mirror image follows the game through reflected moves, cheaper than rebuilding it.
+  static BoardState pos, mirror;
   SetupPosition(pos, nullptr);
+  MirrorInto(pos, mirror);
+  struct Seen {
+    KeyTriple own, mirrorKey;
+    Side side;
+  };
+  std::vector<Seen> seen;
   std::vector<Move> played;
   for (size_t ply = 0; ply < moves.size(); ply++) {
+    const Seen before{pos.key, mirror.key, pos.side};
     const std::string& text = moves[ply];
     const char* why = nullptr;
     Move mv = 0;
@@ -243,23 +252,17 @@ void AddGame(Maker& mk, const char* where, long lineNo, const std::string& id, R
       break;
     }
     played.push_back(mv);
+    if (int(ply) < mk.opt.depth) seen.push_back(before);
+    ShiftPiece(mirror, ReflectMove(mv));
+    XorKey(mirror.key, SideToMoveKey);
   }
   if (played.empty() || int(played.size()) < mk.opt.minPlies) {
     mk.gamesShort++;
     return;
   }
   mk.gamesUsed++;
-  // The mirror image follows the game through reflected moves, cheaper than rebuilding it.
-  static BoardState mirror;
-  SetupPosition(pos, nullptr);
-  MirrorInto(pos, mirror);
-  const int plies = std::min(int(played.size()), mk.opt.depth);
-  for (int ply = 0; ply < plies; ply++) {
-    Count(mk, pos, mirror, played[ply], result, ply);
-    PlayMove(pos, played[ply]);
-    ShiftPiece(mirror, ReflectMove(played[ply]));
-    XorKey(mirror.key, SideToMoveKey);
-  }
+  for (size_t ply = 0; ply < seen.size(); ply++)
+    Count(mk, seen[ply].own, seen[ply].mirrorKey, seen[ply].side, played[ply], result, int(ply));
   played.resize(std::min(played.size(), size_t(mk.opt.coveragePlies)));
   mk.games.push_back(Game{played});
 }

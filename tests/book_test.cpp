@@ -1,0 +1,422 @@
+// The opening book: the mirror image it is probed with, loading the file at every reset, the
+// weighted probe and its hook into the root search, and the book maker with the shipped book.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/mirror.h"
+#include "board/position.h"
+#include "book/book_file.h"
+#include "book/book_probe.h"
+#include "protocol/command_loop.h"
+#include "protocol/fen_reader.h"
+#include "rules/legality.h"
+#include "rules/movegen.h"
+#include "search/root.h"
+
+namespace {
+
+Move M(const char* text) { return TextToMove(text); }
+
+// Sets the global position from FEN text, with its side to move.
+void SetFen(const char* fen) {
+  const int result = ReadFenBoard(fen);
+  ASSERT_GE(result, 0) << fen;
+  SetupPosition(position, boardGrid);
+  if (result == 2) {
+    position.side = kBlack;
+    XorKey(position.key, SideToMoveKey);
+  }
+}
+
+// Plays moves given as text on the global position.
+void Play(const std::vector<const char*>& moves) {
+  for (const char* text : moves) ASSERT_TRUE(IsPseudoLegal(position, M(text)) && PlayMove(position, M(text))) << text;
+}
+
+uint32_t MirrorKey(const BoardState& pos) {
+  static BoardState mirror;
+  MirrorInto(pos, mirror);
+  return mirror.key.guard2;
+}
+
+// Runs each test inside <tmp>/quorvex, where the engine's book path ../quorvex/BOOK.DAT points.
+class BookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
+    char tmpl[] = "/tmp/quorvex-book-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    dir_ = root_ + "/quorvex";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    BuildKeyTables();
+    BookCount = 0;
+    SetupPosition(position, nullptr);
+  }
+  void TearDown() override {
+    BookCount = 0;
+    EXPECT_EQ(chdir(home_), 0);
+    unlink((dir_ + "/BOOK.DAT").c_str());
+    rmdir(dir_.c_str());
+    rmdir(root_.c_str());
+  }
+  static void WriteBytes(const std::string& bytes) {
+    FILE* f = fopen("BOOK.DAT", "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  // Writes the records as the file holds them, little-endian, in the order given.
+  static void WriteBook(const std::vector<BookRecord>& records) {
+    std::string bytes;
+    for (const BookRecord& r : records) {
+      const uint8_t b[8] = {uint8_t(r.key),  uint8_t(r.key >> 8),  uint8_t(r.key >> 16),    uint8_t(r.key >> 24),
+                            uint8_t(r.move), uint8_t(r.move >> 8), uint8_t(r.weight), uint8_t(r.weight >> 8)};
+      bytes.append(reinterpret_cast<const char*>(b), 8);
+    }
+    WriteBytes(bytes);
+  }
+  // Loads the book as a reset does and returns what it printed.
+  static std::string Load() {
+    testing::internal::CaptureStdout();
+    LoadBook();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+  static std::string Line(int count) {
+    return "LoadBook: Success opening book Size = [" + std::to_string(count) + " (of 8)].\n";
+  }
+  static std::vector<Move> Candidates(std::vector<int>* weights = nullptr) {
+    Move moves[kBookMaxCandidates];
+    int w[kBookMaxCandidates];
+    const int n = GatherBookMoves(position, moves, w);
+    if (weights) weights->assign(w, w + n);
+    return std::vector<Move>(moves, moves + n);
+  }
+
+  char home_[4096];
+  std::string root_, dir_;
+};
+
+TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
+  BuildKeyTables();
+  // The start position is its own mirror image.
+  BoardState start, m;
+  SetupPosition(start, nullptr);
+  MirrorInto(start, m);
+  EXPECT_EQ(0, memcmp(start.squares, m.squares, sizeof m.squares));
+  EXPECT_EQ(888, m.redSum);
+  EXPECT_EQ(888, m.blackSum);
+  EXPECT_EQ(start.key.slotKey, m.key.slotKey);
+  EXPECT_EQ(start.key.guard1, m.key.guard1);
+  EXPECT_EQ(start.key.guard2, m.key.guard2);
+  EXPECT_EQ(1, m.recordCount);
+
+  // King on d0, horse on b9, pawn on e3, black to move.
+  SetFen("1h2k4/9/9/9/9/9/4P4/9/9/3K5 b - - 0 1");
+  MirrorInto(position, m);
+  EXPECT_EQ(kBlack, m.side);
+  EXPECT_EQ(8, m.squares[M("f0e0") & 255]);   // red king d0 -> f0
+  EXPECT_EQ(19, m.squares[M("h9h8") & 255]);  // black horse b9 -> h9
+  EXPECT_EQ(14, m.squares[M("e3e4") & 255]);  // pawn on the e file stays
+  EXPECT_EQ(0, m.squares[M("d0e0") & 255]);
+  EXPECT_EQ(0, m.squares[M("b9b8") & 255]);
+  // The key is the one a from-scratch setup of the mirrored board gives, side term included.
+  SetFen("4k2h1/9/9/9/9/9/4P4/9/9/5K3 b - - 0 1");
+  EXPECT_EQ(position.key.slotKey, m.key.slotKey);
+  EXPECT_EQ(position.key.guard1, m.key.guard1);
+  EXPECT_EQ(position.key.guard2, m.key.guard2);
+  EXPECT_EQ(position.redSum, m.redSum);
+  EXPECT_EQ(position.blackSum, m.blackSum);
+  EXPECT_EQ(m.records[0].priorSlotKey, m.key.slotKey);
+
+  // Mirroring twice gives the first position back.
+  SetFen("r1eakaeh1/9/1ch4c1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1H2/9/RHEAKAE1R b - - 0 1");
+  BoardState twice;
+  MirrorInto(position, m);
+  MirrorInto(m, twice);
+  EXPECT_EQ(0, memcmp(position.squares, twice.squares, sizeof twice.squares));
+  EXPECT_EQ(position.side, twice.side);
+  EXPECT_EQ(position.redSum, twice.redSum);
+  EXPECT_EQ(position.blackSum, twice.blackSum);
+  EXPECT_EQ(position.key.guard2, twice.key.guard2);
+  EXPECT_EQ(position.key.slotKey, twice.key.slotKey);
+}
+
+TEST_F(BookTest, LoadLineAndCount) {
+  std::vector<BookRecord> records(16390, BookRecord{0, 0, 0});
+  for (size_t i = 0; i < records.size(); i++) records[i] = BookRecord{uint32_t(i), uint16_t(i), 1};
+  struct Case {
+    size_t bytes;
+    int count;
+  } cases[] = {{100 * 8, 100}, {100 * 8 + 5, 100}, {7, 0}, {0, 0}, {16385 * 8, 16384}, {16390 * 8, 16384}};
+  const std::string all(reinterpret_cast<const char*>(records.data()), records.size() * 8);
+  for (const Case& c : cases) {
+    WriteBytes(all.substr(0, c.bytes));
+    EXPECT_EQ(Line(c.count), Load()) << c.bytes << " bytes";
+    EXPECT_EQ(c.count, BookCount) << c.bytes << " bytes";
+    EXPECT_EQ(0, memcmp(BookRecords, records.data(), size_t(BookCount) * 8));
+  }
+}
+
+TEST_F(BookTest, MissingFileIsSilentAndKeepsTheBook) {
+  EXPECT_EQ("", Load());
+  EXPECT_EQ(0, BookCount);
+  EXPECT_EQ(0, PickBookMove());
+
+  SetupPosition(position, nullptr);
+  WriteBook({{position.key.guard2, uint16_t(M("h2e2")), 5}});
+  char line[] = "new";
+  testing::internal::CaptureStdout();
+  ExecuteLine(line);
+  EXPECT_EQ(Line(1), testing::internal::GetCapturedStdout());
+  unlink("BOOK.DAT");
+  // Removed before "new": the reset prints nothing and the loaded records stay in use.
+  testing::internal::CaptureStdout();
+  ExecuteLine(line);
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(1, BookCount);
+  EXPECT_EQ(M("h2e2"), PickBookMove());
+}
+
+// A hundred positions from a seeded random walk, each with one of its moves: the loaded book
+// finds every one of them, keys above 2^31 included, and no other position.
+TEST_F(BookTest, HundredRecordsAllFound) {
+  std::vector<BoardState> boards;
+  std::vector<BookRecord> records;
+  uint32_t seed = 12345;
+  SetupPosition(position, nullptr);
+  for (int refused = 0; records.size() < 100;) {
+    int moves[kMaxMoves];
+    const int n = ListMoves(position, moves, 0);
+    seed = seed * 1103515245 + 12345;
+    const Move mv = n ? moves[(seed >> 8) % uint32_t(n)] : 0;
+    if (!mv || !PlayMove(position, mv)) {
+      if (++refused > 100) SetupPosition(position, nullptr), refused = 0;
+      continue;
+    }
+    TakeBackMove(position);
+    bool fresh = true;
+    for (const BookRecord& r : records) fresh &= r.key != position.key.guard2;
+    if (fresh) {
+      records.push_back(BookRecord{position.key.guard2, uint16_t(mv), 1});
+      boards.push_back(position);
+    }
+    PlayMove(position, mv);
+    if (position.recordCount > 40) SetupPosition(position, nullptr);
+  }
+  std::vector<BookRecord> sorted = records;
+  std::sort(sorted.begin(), sorted.end(), [](const BookRecord& a, const BookRecord& b) { return a.key < b.key; });
+  ASSERT_TRUE(sorted.front().key < 0x80000000u && sorted.back().key >= 0x80000000u);
+  WriteBook(sorted);
+  EXPECT_EQ(Line(100), Load());
+  for (size_t i = 0; i < boards.size(); i++) {
+    position = boards[i];
+    EXPECT_EQ(std::vector<Move>{Move(records[i].move)}, Candidates()) << i;
+    EXPECT_EQ(records[i].move, PickBookMove()) << i;
+  }
+}
+
+TEST_F(BookTest, DirectLookupThenMirrorWithReflectedMove) {
+  // P: after h0g2 h9g7, red to move; its mirror image is the board after b0c2 b9c7.
+  Play({"h0g2", "h9g7"});
+  const BoardState p = position;
+  const uint32_t own = p.key.guard2, mirrored = MirrorKey(p);
+  ASSERT_NE(own, mirrored);
+
+  // Stored only as the mirror image: h2e2 there is b2e2 here. A record naming squares off the
+  // board (square 15 reflects outside the array) is skipped.
+  std::vector<BookRecord> book = {{mirrored, uint16_t(M("h2e2")), 7}, {mirrored, uint16_t(ComposeMove(15, 15)), 9},
+                                  {mirrored, uint16_t(ComposeMove(0xAA, 15)), 9}};
+  WriteBook(book);
+  Load();
+  std::vector<int> weights;
+  EXPECT_EQ(std::vector<Move>{M("b2e2")}, Candidates(&weights));
+  EXPECT_EQ(std::vector<int>{7}, weights);
+  EXPECT_EQ(M("b2e2"), PickBookMove());
+
+  // The mirror image itself gets the move as stored.
+  MirrorInto(p, position);
+  EXPECT_EQ(std::vector<Move>{M("h2e2")}, Candidates());
+
+  // Once the position has a record of its own the mirror is not consulted, even when that
+  // record's move fails the test (a0a5 runs into the own pawn).
+  book.push_back({own, uint16_t(M("a0a5")), 3});
+  std::stable_sort(book.begin(), book.end(), [](const BookRecord& x, const BookRecord& y) { return x.key < y.key; });
+  WriteBook(book);
+  Load();
+  position = p;
+  EXPECT_EQ(std::vector<Move>{}, Candidates());
+  EXPECT_EQ(0, PickBookMove());
+}
+
+TEST_F(BookTest, NonPseudoLegalRecordIsSkippedAndNotCounted) {
+  const uint32_t key = position.key.guard2;
+  // a0a5 is blocked by the own pawn, e9e8 moves the opponent's king, h2e2 is fine.
+  WriteBook({{key, uint16_t(M("a0a5")), 60000}, {key, uint16_t(M("e9e8")), 60000}, {key, uint16_t(M("h2e2")), 1}});
+  Load();
+  std::vector<int> weights;
+  EXPECT_EQ(std::vector<Move>{M("h2e2")}, Candidates(&weights));
+  EXPECT_EQ(std::vector<int>{1}, weights);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(M("h2e2"), PickBookMove());
+}
+
+TEST(BookDraw, WeightsChooseByShare) {
+  const Move moves[3] = {M("h2e2"), M("b2e2"), M("c3c4")};
+  const int oneThree[2] = {1, 3};
+  EXPECT_EQ(moves[0], DrawBookMove(moves, oneThree, 2, 0));
+  for (int r = 1; r <= 3; r++) EXPECT_EQ(moves[1], DrawBookMove(moves, oneThree, 2, r)) << r;
+  // A weight-0 candidate never comes up, wherever it stands.
+  const int zeroFirst[3] = {0, 2, 0};
+  for (int r = 0; r < 2; r++) EXPECT_EQ(moves[1], DrawBookMove(moves, zeroFirst, 3, r)) << r;
+}
+
+TEST_F(BookTest, OnlyZeroWeightGivesNoMove) {
+  WriteBook({{position.key.guard2, uint16_t(M("h2e2")), 0}});
+  Load();
+  EXPECT_EQ(1u, Candidates().size());
+  EXPECT_EQ(0, PickBookMove());
+}
+
+TEST_F(BookTest, CandidatesCapAt128InFileOrder) {
+  const uint32_t key = position.key.guard2;
+  std::vector<BookRecord> book;
+  for (int i = 0; i < 128; i++) book.push_back({key, uint16_t(M("h2e2")), 1});
+  for (int i = 0; i < 72; i++) book.push_back({key, uint16_t(M("b2e2")), 60000});
+  WriteBook(book);
+  Load();
+  std::vector<int> weights;
+  const std::vector<Move> moves = Candidates(&weights);
+  ASSERT_EQ(128u, moves.size());
+  EXPECT_EQ(std::vector<Move>(128, M("h2e2")), moves);
+  EXPECT_EQ(std::vector<int>(128, 1), weights);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(M("h2e2"), PickBookMove());
+}
+
+TEST_F(BookTest, RunOfEqualKeysReadFromItsFirstRecord) {
+  const uint32_t key = position.key.guard2;
+  const std::vector<const char*> run = {"h2e2", "b2e2", "c3c4", "g3g4", "h0g2"};
+  std::vector<BookRecord> book = {{key - 1, uint16_t(M("b0c2")), 1}};
+  for (const char* text : run) book.push_back({key, uint16_t(M(text)), 1});
+  book.push_back({key + 1, uint16_t(M("g0e2")), 1});
+  // The binary search's first probe is the middle record, the third of the run.
+  WriteBook(book);
+  Load();
+  std::vector<Move> expected;
+  for (const char* text : run) expected.push_back(M(text));
+  EXPECT_EQ(expected, Candidates());
+}
+
+// Book h0g2 from the start position leads back into a position of the game: played while that
+// position has been seen twice, dropped for the search once it has been seen three times.
+TEST_F(BookTest, BookMoveDroppedOnThreefoldRepetition) {
+  WriteBook({{position.key.guard2, uint16_t(M("h0g2")), 1}});
+  Load();
+  moveTimeLimit = 0;
+  const std::vector<const char*> shuffle = {"h0g2", "h9g7", "g2h0", "g7h9"};
+  for (int seen = 0; seen <= 3; seen++) {
+    SetupPosition(position, nullptr);
+    for (int i = 0; i < seen; i++) Play(shuffle);
+    nodeCount = 0;
+    const char* text = ThinkMoveToDepth(1);
+    ASSERT_NE(text, nullptr);
+    if (seen < 3) {
+      EXPECT_STREQ("h0g2", text) << seen;
+      EXPECT_EQ(0, nodeCount) << "book move searched after " << seen;
+    } else {
+      EXPECT_GT(nodeCount, 0) << "book move played into a third repetition";
+    }
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a shell command; returns its exit status and, in err, what it wrote on stderr.
+int Shell(const std::string& command, std::string& err) {
+  const std::string errFile = std::string(P_tmpdir) + "/quorvex-makebook-" + std::to_string(getpid()) + ".err";
+  const int status = system((command + " 2>" + errFile).c_str());
+  err = ReadFile(errFile);
+  unlink(errFile.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BookTest, MakerFoldsMirrorsAndReportsBadGames) {
+  // Two orientations of one opening: each game after h2e2 h9g7 has a mirror game after b2e2
+  // b9g7's reflection, b9c7. Games 4 and 5 carry a bad move; line 6 is malformed.
+  std::ofstream("games.tsv") << "# game\tresult\tplies\tmoves\n"
+                             << "1\t1-0\t3\th2e2 h9g7 h0g2\n"
+                             << "2\t1-0\t3\tb2e2 b9c7 b0c2\n"
+                             << "3\t0-1\t3\th2e2 h9g7 h0g2\n"
+                             << "4\t1/2-1/2\t3\th2e2 h9g7 h0h5\n"
+                             << "5\t1-0\t3\th2e2 h9g7 zz99\n"
+                             << "6\t1-0\th2e2\n"
+                             << "h2e2 b9c7 h0g2 1-0\n";
+  std::string err;
+  ASSERT_EQ(0, Shell(std::string(QUORVEX_TOOLS_DIR) +
+                         "/makebook --min-games 2 --min-plies 1 --depth 3 -o BOOK.DAT games.tsv",
+                     err));
+  EXPECT_NE(err.find("games.tsv:5: game 4, ply 3: 'h0h5'"), std::string::npos) << err;
+  EXPECT_NE(err.find("games.tsv:6: game 5, ply 3: 'zz99' is not a move"), std::string::npos) << err;
+  EXPECT_NE(err.find("games.tsv:7: 3 tab-separated fields"), std::string::npos) << err;
+  EXPECT_NE(err.find("games read 6, used 6"), std::string::npos) << err;
+
+  const std::string bytes = ReadFile("BOOK.DAT");
+  ASSERT_EQ(0u, bytes.size() % 8);
+  std::vector<BookRecord> records(bytes.size() / 8);
+  memcpy(records.data(), bytes.data(), bytes.size());
+  for (size_t i = 1; i < records.size(); i++) EXPECT_LE(records[i - 1].key, records[i].key);
+  EXPECT_EQ(Line(int(records.size())), Load());
+
+  // The start position is its own mirror: h2e2 and b2e2 share the pooled weight.
+  std::vector<int> weights;
+  EXPECT_EQ((std::vector<Move>{M("b2e2"), M("h2e2")}), Candidates(&weights));
+  EXPECT_EQ(weights[0], weights[1]);
+  // After either cannon move the book answers with the same horse, reflected to the board.
+  Play({"h2e2"});
+  EXPECT_EQ(std::vector<Move>{M("h9g7")}, Candidates());
+  SetupPosition(position, nullptr);
+  Play({"b2e2"});
+  EXPECT_EQ(std::vector<Move>{M("b9c7")}, Candidates());
+  // Only one side of that mirror pair is stored.
+  SetupPosition(position, nullptr);
+  Play({"h2e2"});
+  const uint32_t a = position.key.guard2, b = MirrorKey(position);
+  int stored = 0;
+  for (const BookRecord& r : records) stored += r.key == a || r.key == b;
+  EXPECT_EQ(1, stored);
+  // h0g2 after h2e2 h9g7 was won once and lost once (games 1, 3), and b0c2 in the mirror game
+  // won: three games folded into one record.
+  Play({"h9g7"});
+  EXPECT_EQ(std::vector<Move>{M("h0g2")}, Candidates());
+}
+
+// The shipped book is exactly what the committed games and the committed command make.
+TEST_F(BookTest, ShippedBookRebuildsByteForByte) {
+  const std::string source = QUORVEX_SOURCE_DIR;
+  std::string err;
+  ASSERT_EQ(0, Shell("sh " + source + "/book/data/make_book.sh " + QUORVEX_TOOLS_DIR + "/makebook rebuilt.dat", err))
+      << err;
+  const std::string rebuilt = ReadFile("rebuilt.dat");
+  unlink("rebuilt.dat");
+  const std::string shipped = ReadFile(source + "/book/data/BOOK.DAT");
+  ASSERT_EQ(size_t(kBookCapacity) * 8, shipped.size());
+  EXPECT_TRUE(rebuilt == shipped) << "rebuilt " << rebuilt.size() << " bytes differ from the shipped book\n" << err;
+}
+
+}  // namespace
