@@ -70,22 +70,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A first byte with its low bit set turns the rest into records aimed at the probe positions:
-  // each key is replaced by a probe key, so that candidate walks, weights and mirrored moves
-  // are reached and not only misses.
+  // The first byte chooses how the rest is used. With its low bit set every key is replaced by
+  // a probe key, so that candidate walks, weights and mirrored moves are reached and not only
+  // misses; otherwise the rest is the file as it stands.
+  if (size == 0) return 0;
   static uint8_t file[(kBookCapacity + 2) * 8];
-  size_t n = 0;
-  if (size > 0 && (data[0] & 1)) {
-    n = size - 1 > sizeof file ? sizeof file : size - 1;
-    memcpy(file, data + 1, n);
+  const size_t n = size - 1 > sizeof file ? sizeof file : size - 1;
+  memcpy(file, data + 1, n);
+  if (data[0] & 1)
     for (size_t at = 0; at + 8 <= n; at += 8) {
       const uint32_t key = probeKeys[file[at] % (2 * kProbeCount)];
       memcpy(file + at, &key, 4);
     }
-  } else {
-    n = size > sizeof file ? sizeof file : size;
-    memcpy(file, data, n);
-  }
   FILE* f = fopen("BOOK.DAT", "wb");
   if (!f) abort();
   if (n) fwrite(file, 1, n, f);

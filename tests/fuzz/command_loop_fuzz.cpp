@@ -18,7 +18,7 @@
 #endif
 
 // Engine turns per input: enough for a short game, few enough to keep the run fast.
-constexpr int kMaxEngineTurns = 48;
+constexpr int kMaxEngineTurns = 24;
 
 static int Clamp(int v, int limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
