@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/tables.h"
 #include "rules/movegen.h"
 
 namespace {
@@ -20,36 +21,69 @@ bool LeavesKingAttacked(BoardState& pos, int move) {
   return attacked;
 }
 
+enum : uint8_t { kRiskyFrom = 1, kRiskyTo = 2 };
+// Squares where a move's source or destination can expose the king; all 0 between calls.
+uint8_t riskMap[256];
+
 }  // namespace
 
 int CountLegalMoves(BoardState& pos) {
   int moves[kMaxMoves];
   const int n = ListMoves(pos, moves, 0);
-  const int king = SideMark(pos.side) + kKing;
+  const uint8_t* sq = pos.squares;
+  const int king = SideMark(pos.side) + kKing, foe = FoeMark(pos.side);
   // KingUnderAttack looks at the first own king only, and no move but a king's changes which
   // that is. Without a king nothing is ever refused.
-  const void* found = memchr(pos.squares, king, 256);
+  const void* found = memchr(sq, king, 256);
   if (!found) return n;
-  const int k = int(static_cast<const uint8_t*>(found) - pos.squares);
+  const int k = int(static_cast<const uint8_t*>(found) - sq);
   if (KingUnderAttack(pos)) {
     int legal = 0;
     for (int i = 0; i < n; i++) legal += !LeavesKingAttacked(pos, moves[i]);
     return legal;
   }
-  // Not in check, a move can only expose the king by changing its lines (a rook, king or cannon
-  // ray, where adding a piece can make a cannon screen) or by freeing a horse leg, which lies
-  // diagonally next to the king. Pawn attacks do not depend on other pieces.
-  const int kingRow = SquareRow(k), kingFile = SquareFile(k);
+
+  // Not in check, a move other than the king's can expose the king only through its lines or a
+  // horse leg; pawn attacks do not depend on other pieces. Along a line with pieces P1, P2, P3
+  // from the king outward, where P1 is no rook or king and P2 no cannon of the opponent:
+  // - entering an empty square before P1 makes P1 the second piece: risky if it is a cannon;
+  // - leaving P1 makes P2 the first piece and P3 the second: risky if P2 is a rook or king or
+  //   P3 a cannon;
+  // - leaving P2 makes P3 the second piece: risky if it is a cannon;
+  // - entering between P1 and P2, or beyond, and taking P1 or P2, change nothing that attacks.
+  // A leg square next to the king is risky to leave when an opposing horse stands behind it.
+  // At most 17 line squares, three marks a line and four legs.
+  int marked[17 + 12 + 4], m = 0;
+  auto mark = [&](int x, uint8_t kind) {
+    riskMap[x] |= kind;
+    marked[m++] = x;
+  };
+  for (int j = 0; j < 4; j++) {
+    const int d = kOrthogonalDelta[j];
+    int p[3] = {0, 0, 0}, pieces = 0;
+    for (int x = k + d; kBoardSquare[x] && pieces < 3; x += d)
+      if (sq[x]) p[pieces++] = x;
+    if (!p[0]) continue;
+    if (sq[p[0]] == foe + kCannon)
+      for (int x = k + d; x != p[0]; x += d) mark(x, kRiskyTo);
+    if (p[1] && (sq[p[1]] == foe + kRook || sq[p[1]] == foe + kKing)) mark(p[0], kRiskyFrom);
+    if (p[2] && sq[p[2]] == foe + kCannon) {
+      mark(p[0], kRiskyFrom);
+      mark(p[1], kRiskyFrom);
+    }
+  }
+  for (int j = 0; j < 4; j++) {
+    if (sq[k + kHorseDeltaByDiagonal[j][0]] == foe + kHorse ||
+        sq[k + kHorseDeltaByDiagonal[j][1]] == foe + kHorse)
+      mark(k + kDiagonalDelta[j], kRiskyFrom);
+  }
   int legal = 0;
   for (int i = 0; i < n; i++) {
     const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);
-    const int gap = from - k;
-    const bool risky = pos.squares[from] == king || SquareRow(from) == kingRow ||
-                       SquareFile(from) == kingFile || SquareRow(to) == kingRow ||
-                       SquareFile(to) == kingFile || gap == -17 || gap == -15 || gap == 15 ||
-                       gap == 17;
+    const bool risky = sq[from] == king || (riskMap[from] & kRiskyFrom) || (riskMap[to] & kRiskyTo);
     legal += !risky || !LeavesKingAttacked(pos, moves[i]);
   }
+  for (int i = 0; i < m; i++) riskMap[marked[i]] = 0;
   return legal;
 }
 
