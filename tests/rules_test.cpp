@@ -1,5 +1,6 @@
 // Move generation, the single-move test and perft.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -450,7 +451,8 @@ struct ToolRun {
 };
 
 ToolRun RunPerft(const std::string& args) {
-  const std::string errFile = testing::TempDir() + "perft_stderr.txt";
+  // One file per process: ctest runs the tool tests side by side.
+  const std::string errFile = testing::TempDir() + "perft_stderr_" + std::to_string(getpid()) + ".txt";
   const std::string command = std::string(QUORVEX_TOOLS_DIR) + "/perft " + args + " 2>" + errFile;
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
