@@ -37,7 +37,12 @@ int CountLegalMoves(BoardState& pos) {
   const void* found = memchr(sq, king, 256);
   if (!found) return n;
   const int k = int(static_cast<const uint8_t*>(found) - sq);
-  if (KingUnderAttack(pos)) {
+  // The last move's record says whether it gave check; a set-up position has to be tested. A
+  // second king of the mover is left to the plain test, as its moves can change which king
+  // KingUnderAttack finds.
+  const MoveRecord& last = pos.records[pos.recordCount - 1];
+  const bool inCheck = pos.recordCount > 1 && last.move ? last.inCheck : KingUnderAttack(pos);
+  if (inCheck || memchr(sq + k + 1, king, 255 - k)) {
     int legal = 0;
     for (int i = 0; i < n; i++) legal += !LeavesKingAttacked(pos, moves[i]);
     return legal;
@@ -52,8 +57,8 @@ int CountLegalMoves(BoardState& pos) {
   // - leaving P2 makes P3 the second piece: risky if it is a cannon;
   // - entering between P1 and P2, or beyond, and taking P1 or P2, change nothing that attacks.
   // A leg square next to the king is risky to leave when an opposing horse stands behind it.
-  // At most 17 line squares, three marks a line and four legs.
-  int marked[17 + 12 + 4], m = 0;
+  // At most 17 line squares, three marks a line, four legs and the king.
+  int marked[17 + 12 + 4 + 1], m = 0;
   auto mark = [&](int x, uint8_t kind) {
     riskMap[x] |= kind;
     marked[m++] = x;
@@ -77,11 +82,14 @@ int CountLegalMoves(BoardState& pos) {
         sq[k + kHorseDeltaByDiagonal[j][1]] == foe + kHorse)
       mark(k + kDiagonalDelta[j], kRiskyFrom);
   }
+  mark(k, kRiskyFrom);  // the king's own moves
   int legal = 0;
   for (int i = 0; i < n; i++) {
     const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);
-    const bool risky = sq[from] == king || (riskMap[from] & kRiskyFrom) || (riskMap[to] & kRiskyTo);
-    legal += !risky || !LeavesKingAttacked(pos, moves[i]);
+    if ((riskMap[from] & kRiskyFrom) | (riskMap[to] & kRiskyTo))
+      legal += !LeavesKingAttacked(pos, moves[i]);
+    else
+      legal++;
   }
   for (int i = 0; i < m; i++) riskMap[marked[i]] = 0;
   return legal;

@@ -320,6 +320,70 @@ const std::vector<Snapshot>& Positions() {
 
 }  // namespace
 
+namespace {
+
+// The generator written the plain way: every square 0..255 in order, each piece's steps in
+// their order, a capacity test on every write. The fast one must list exactly this.
+int PlainListMoves(const BoardState& pos, int* moves, int capturesOnly) {
+  const int side = pos.side, own = SideMark(side), foe = FoeMark(side);
+  const uint8_t* sq = pos.squares;
+  int n = 0;
+  auto add = [&](int from, int to) {
+    if (n < kMaxMoves) moves[n++] = ComposeMove(from, to);
+  };
+  auto lands = [&](int to) { return capturesOnly ? (sq[to] & foe) != 0 : (sq[to] & own) == 0; };
+  auto ray = [&](int from, int d, bool cannon) {
+    int to = from + d;
+    for (; kBoardSquare[to] && !sq[to]; to += d)
+      if (!capturesOnly) add(from, to);
+    if (cannon && kBoardSquare[to])
+      for (to += d; kBoardSquare[to] && !sq[to]; to += d) {
+      }
+    if (kBoardSquare[to] && (sq[to] & foe)) add(from, to);
+  };
+  for (int from = 0; from < 256; from++) {
+    if (!(sq[from] & own)) continue;
+    const int kind = sq[from] - own;
+    for (int j = 0; j < 4; j++) {
+      const int o = kOrthogonalDelta[j], g = kDiagonalDelta[j];
+      if (kind == kKing && kPalaceSquare[from + o] && lands(from + o)) add(from, from + o);
+      if (kind == kAdvisor && kPalaceSquare[from + g] && lands(from + g)) add(from, from + g);
+      if (kind == kElephant && OnOwnHalf(from, side) && kBoardSquare[from + 2 * g] &&
+          OnOwnHalf(from + 2 * g, side) && !sq[from + g] && lands(from + 2 * g))
+        add(from, from + 2 * g);
+      if (kind == kHorse && !sq[from + o])
+        for (int k = 0; k < 2; k++) {
+          const int to = from + kHorseDeltaByLeg[j][k];
+          if (kBoardSquare[to] && lands(to)) add(from, to);
+        }
+      if (kind == kRook || kind == kCannon) ray(from, o, kind == kCannon);
+    }
+    if (kind == kPawn) {
+      const int ahead = SquareAhead(from, side);
+      if (kBoardSquare[ahead] && lands(ahead)) add(from, ahead);
+      for (int to : {from - 1, from + 1})
+        if (!OnOwnHalf(from, side) && kBoardSquare[to] && lands(to)) add(from, to);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(ListMoves, ListsWhatThePlainScanLists) {
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+      int fast[kMaxMoves], plain[kMaxMoves];
+      const int nf = ListMoves(board, fast, capturesOnly), np = PlainListMoves(board, plain, capturesOnly);
+      ASSERT_EQ(Join(fast, nf), Join(plain, np)) << Describe(snap) << " captures only " << capturesOnly;
+    }
+  }
+  ASSERT_TRUE(SetFen(board, "4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w"));  // cut at the capacity
+  int fast[kMaxMoves], plain[kMaxMoves];
+  EXPECT_EQ(Join(fast, ListMoves(board, fast, 0)), Join(plain, PlainListMoves(board, plain, 0)));
+}
+
 // Every 16-bit move: IsPseudoLegal says 1 exactly when the all-moves list holds it, and never
 // for a destination off the board. The list never leaves the board either.
 TEST(IsPseudoLegal, AgreesWithListMovesOnEverySixteenBitMove) {
