@@ -34,10 +34,22 @@ static void SortByKeys(int* moves, int* keys, int count) {
   }
 }
 
+// History scores never fall below 0, and most moves have none: those keep their order behind
+// the scored ones, which alone need sorting. The result is the stable sort's.
 void SortByHistory(int* moves, int count) {
-  int keys[kMaxMoves];
-  for (int i = 0; i < count; i++) keys[i] = historyScore[moves[i]];
-  SortByKeys(moves, keys, count);
+  int keys[kMaxMoves], unscored[kMaxMoves];
+  int scored = 0, rest = 0;
+  for (int i = 0; i < count; i++) {
+    int k = historyScore[moves[i]];
+    if (k) {
+      keys[scored] = k;
+      moves[scored++] = moves[i];
+    } else {
+      unscored[rest++] = moves[i];
+    }
+  }
+  SortByKeys(moves, keys, scored);
+  for (int i = 0; i < rest; i++) moves[scored + i] = unscored[i];
 }
 
 void SortByGain(int* moves, int count) {
