@@ -8,6 +8,7 @@
 #include "search/transposition.h"
 
 int AlphaBeta(int alpha, int beta, int depth, int noNull) {
+  if (SearchAborted()) return 0;
   if (depth <= 0) return Quiesce(alpha, beta);
   nodeCount++;
   int flags = RepetitionFlags(1);

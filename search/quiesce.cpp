@@ -12,6 +12,7 @@ int StaticScore() {
 }
 
 int Quiesce(int alpha, int beta) {
+  if (SearchAborted()) return 0;
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
   nodeCount++;

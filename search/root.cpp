@@ -17,6 +17,13 @@ Move rootBestMove;
 int32_t nodeCount;
 int postEnabled;
 uint32_t moveTimeLimit;
+int searchAborted;
+
+// How far past its limit a search may run before it is aborted: well beyond the longest last
+// iteration an ordinary position produces, so ordinary play never meets it. Armed only while
+// ThinkMove runs, so that searches called directly are never cut.
+static uint64_t abortAfterMs = UINT64_MAX;
+static uint32_t searchStart;
 
 uint32_t GetTickCount() {
   timespec ts;
@@ -26,6 +33,10 @@ uint32_t GetTickCount() {
 
 void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int nodes, const char* move) {
   snprintf(buf, size_t(size), "%2d %6d %6.0f %8d %s\n", depth, score, double(float(elapsedMs) / 10.0f), nodes, move);
+}
+
+void PollSearchClock() {
+  if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
 }
 
 // The book's move, unless the board refuses it or it leads into a position seen three times.
@@ -68,6 +79,8 @@ static void SearchIterations(uint32_t start, int maxDepth) {
         if (s > best) s = -AlphaBeta(-kMateScore, -best, newDepth, 1);
       }
       TakeBackMove(position);
+      // The unfinished move's score means nothing; rootBestMove is still a finished one.
+      if (searchAborted) return;
       if (s <= best) continue;
       best = s;
       rootBestMove = m;
@@ -106,7 +119,14 @@ const char* ThinkMoveToDepth(int maxDepth) {
   if (!BookMoveFits(rootBestMove)) {
     int legal = CountLegalMoves();
     if (legal == 0) return nullptr;
-    if (legal > 1) SearchIterations(start, maxDepth);
+    if (legal > 1) {
+      searchStart = start;
+      searchAborted = 0;
+      abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
+      SearchIterations(start, maxDepth);
+      abortAfterMs = UINT64_MAX;
+      searchAborted = 0;
+    }
   }
   PlayMove(position, rootBestMove);
   return MoveToText(rootBestMove);

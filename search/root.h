@@ -11,6 +11,17 @@ extern uint32_t moveTimeLimit;
 // Milliseconds since some fixed moment, wrapping at 32 bits; only differences are used.
 uint32_t GetTickCount();
 
+// Set once a search has run far past its time limit, which only hostile set-up positions (a
+// board full of rooks, say) manage within one iteration; every node then returns at once and
+// the root plays the best move of the work it finished.
+extern int searchAborted;
+void PollSearchClock();
+// Polls the clock every few thousand nodes; true once the search is aborted.
+inline bool SearchAborted() {
+  if ((nodeCount & 4095) == 0 && !searchAborted) PollSearchClock();
+  return searchAborted != 0;
+}
+
 // Chooses a move for the side to move, makes it on the global position and returns its text
 // (MoveToText's buffer); null when the side to move has no legal move.
 const char* ThinkMove();

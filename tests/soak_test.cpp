@@ -38,10 +38,10 @@ std::string SoakFolder() {
 }
 
 // Runs the engine, without a book, on the whole input; returns its output lines.
-std::vector<std::string> RunEngine(const std::string& input, int& status) {
+std::vector<std::string> RunEngine(const std::string& input, int& status, int timeoutSeconds = 300) {
   const std::string inFile = SoakFolder() + "/input.txt";
   std::ofstream(inFile, std::ios::binary) << input;
-  const std::string cmd = "cd '" + SoakFolder() + "' && timeout 300 '" QUORVEX_ENGINE "' < '" + inFile + "'";
+  const std::string cmd = "cd '" + SoakFolder() + "' && timeout " + std::to_string(timeoutSeconds) + " '" QUORVEX_ENGINE "' < '" + inFile + "'";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -163,6 +163,28 @@ TEST(Soak, ForceModeGameThenGo) {
   EXPECT_TRUE(IsMoveText(answer.c_str() + 5));
   EXPECT_TRUE(IsLegal(pos, TextToMove(answer.c_str() + 5))) << answer;
   EXPECT_EQ(out.back(), "pong 1");
+}
+
+// Boards crowded with rooks, as no game reaches but "setboard" accepts: their capture trees
+// grow beyond any clock within the first iteration. The engine still answers, and legally.
+TEST(Soak, CrowdedBoardsStillGetAnAnswer) {
+  const char* const fens[] = {
+      "RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr w",
+      "CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/ccccccccc/ccccccccc/ccccccccc/ccccccccc/ccccccccc b",
+      "RRRRKRRRR/RRRRRRR2/9/9/9/9/9/9/rrrrrrr2/rrrrkrrrr w",
+  };
+  for (const char* fen : fens) {
+    BoardState pos;
+    SetUpFen(pos, fen);
+    int status;
+    std::vector<std::string> out = RunEngine("setboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", status, 60);
+    EXPECT_EQ(status, 0) << fen;
+    ASSERT_GE(out.size(), 2u) << fen;
+    const std::string& answer = out[out.size() - 2];
+    ASSERT_EQ(answer.rfind("move ", 0), 0u) << fen << ": " << answer;
+    EXPECT_TRUE(IsLegal(pos, TextToMove(answer.c_str() + 5))) << fen << ": " << answer;
+    EXPECT_EQ(out.back(), "pong 1");
+  }
 }
 
 struct SelfPlayCase {
