@@ -17,8 +17,9 @@
 #define QUORVEX_FUZZ_BOOK ""
 #endif
 
-// Engine turns per input: enough for a short game, few enough to keep the run fast.
-constexpr int kMaxEngineTurns = 24;
+// Engine turns per input: enough for a few moves each way, few enough that even boards whose
+// search must be cut (about a second each) stay well inside the run's time limit per input.
+constexpr int kMaxEngineTurns = 8;
 
 static int Clamp(int v, int limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
