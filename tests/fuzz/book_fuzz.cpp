@@ -46,13 +46,26 @@ static void SetUpProbe(int i, BoardState& pos) {
   }
 }
 
+static char workDir[64];
+
+// Leaves nothing behind in /tmp; a folder that still holds files (worker logs) stays.
+static void RemoveWorkDir() {
+  char path[512];
+  snprintf(path, sizeof path, "%s/quorvex/BOOK.DAT", workDir);
+  unlink(path);
+  snprintf(path, sizeof path, "%s/quorvex", workDir);
+  rmdir(path);
+  rmdir(workDir);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The book is read from ../quorvex/BOOK.DAT: work inside <tmp>/quorvex.
-  char dir[] = "/tmp/quorvex-book-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) abort();
+  snprintf(workDir, sizeof workDir, "/tmp/quorvex-book-fuzz-XXXXXX");
+  if (!mkdtemp(workDir)) abort();
   char path[512];
-  snprintf(path, sizeof path, "%s/quorvex", dir);
+  snprintf(path, sizeof path, "%s/quorvex", workDir);
   if (mkdir(path, 0700) || chdir(path)) abort();
+  atexit(RemoveWorkDir);
   if (!getenv("QUORVEX_FUZZ_ECHO") && !freopen("/dev/null", "w", stdout)) abort();
   BuildKeyTables();
   for (int i = 0; i < kProbeCount; i++) {

@@ -31,14 +31,27 @@ static void HoldClockSmall() {
   incrementMs = Clamp(incrementMs, 2);
 }
 
+static char workDir[64];
+
+// Leaves nothing behind in /tmp; a folder that still holds files (worker logs) stays.
+static void RemoveWorkDir() {
+  char path[512];
+  snprintf(path, sizeof path, "%s/quorvex/BOOK.DAT", workDir);
+  unlink(path);
+  snprintf(path, sizeof path, "%s/quorvex", workDir);
+  rmdir(path);
+  rmdir(workDir);
+}
+
 // Works in a folder of its own, laid out as the engine expects, with the real book when the
 // tree has one: book moves are then part of what is exercised.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/quorvex-loop-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) abort();
+  snprintf(workDir, sizeof workDir, "/tmp/quorvex-loop-fuzz-XXXXXX");
+  if (!mkdtemp(workDir)) abort();
   char path[512];
-  snprintf(path, sizeof path, "%s/quorvex", dir);
+  snprintf(path, sizeof path, "%s/quorvex", workDir);
   if (mkdir(path, 0700) || chdir(path)) abort();
+  atexit(RemoveWorkDir);
   if (FILE* src = fopen(QUORVEX_FUZZ_BOOK, "rb")) {
     FILE* dst = fopen("BOOK.DAT", "wb");
     char buf[4096];
