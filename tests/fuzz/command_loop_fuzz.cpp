@@ -12,6 +12,8 @@
 #include "board/position.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_turn.h"
+#include "rules/legality.h"
+#include "rules/movegen.h"
 
 #ifndef QUORVEX_FUZZ_BOOK
 #define QUORVEX_FUZZ_BOOK ""
@@ -41,6 +43,30 @@ static void RemoveWorkDir() {
   snprintf(path, sizeof path, "%s/quorvex", workDir);
   rmdir(path);
   rmdir(workDir);
+}
+
+static void Fail(const char* what) {
+  fprintf(stderr, "invariant broken: %s\n", what);
+  abort();
+}
+
+// The engine's move must be one of the side to move's legal moves on the board it had, made
+// exactly; a resignation must mean there was none.
+static void CheckEngineTurn(BoardState& before, bool moved) {
+  if (position.recordCount < 1 || position.recordCount > kRecordStackSize) Fail("record count out of range");
+  TrimRecords(before);
+  int moves[kMaxMoves];
+  const int n = ListMoves(before, moves, 0);
+  if (!moved) {
+    for (int i = 0; i < n; i++)
+      if (PlayMove(before, moves[i])) Fail("resigned with a legal move");
+    return;
+  }
+  const Move mv = position.records[position.recordCount - 1].move;
+  if (!IsPseudoLegal(before, mv) || !PlayMove(before, mv)) Fail("the engine played an illegal move");
+  if (memcmp(before.squares, position.squares, sizeof position.squares) || before.side != position.side ||
+      before.key.slotKey != position.key.slotKey || before.key.guard2 != position.key.guard2)
+    Fail("the board after the engine's move is not the board plus its move");
 }
 
 // Works in a folder of its own, laid out as the engine expects, with the real book when the
@@ -81,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (turnColour == engineColour) {
       if (++turns > kMaxEngineTurns) break;
       HoldClockSmall();
+      static BoardState before;
+      before = position;
+      const int colour = turnColour;
       PlayEngineTurn();
-      if (position.recordCount < 1 || position.recordCount > kRecordStackSize) abort();
+      CheckEngineTurn(before, colour != turnColour);
       continue;
     }
     if (!fgets(line, sizeof line, in)) break;
