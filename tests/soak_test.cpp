@@ -96,8 +96,9 @@ uint32_t NextRandom(uint32_t& state) {
 }
 
 // A reproducible game of legal moves from the start position: mostly quiet moves, which wander
-// back and forth, and now and then a capture; never a move that leaves the opponent without a
-// reply, so the game can run as long as asked.
+// back and forth, and now and then a capture, rare enough that the end of a long game still has
+// pieces to search; never a move that leaves the opponent without a reply, so the game can run
+// as long as asked.
 std::vector<Move> WanderingGame(int plies, uint32_t seed, int* captures) {
   BoardState pos;
   SetUpFen(pos, kStartFen);
@@ -107,7 +108,8 @@ std::vector<Move> WanderingGame(int plies, uint32_t seed, int* captures) {
     std::vector<Move> legal = LegalMoves(pos);
     std::vector<Move> quiet, taking;
     for (Move m : legal) (pos.squares[MoveTo(m)] ? taking : quiet).push_back(m);
-    std::vector<Move>& first = !taking.empty() && (quiet.empty() || NextRandom(seed) % 10 == 0) ? taking : quiet;
+    const bool take = quiet.empty() || (*captures < 12 && NextRandom(seed) % 80 == 0);
+    std::vector<Move>& first = !taking.empty() && take ? taking : quiet;
     std::vector<Move>& second = &first == &taking ? quiet : taking;
     Move chosen = 0;
     for (std::vector<Move>* pool : {&first, &second}) {
@@ -120,7 +122,7 @@ std::vector<Move> WanderingGame(int plies, uint32_t seed, int* captures) {
       }
       if (chosen) break;
     }
-    if (!chosen) return game;  // cannot happen with kings and advisors left, but stay safe
+    if (!chosen) return game;  // no move keeps the game going; the callers check the length
     if (pos.squares[MoveTo(chosen)]) ++*captures;
     PlayGameMove(pos, chosen);
     game.push_back(chosen);
