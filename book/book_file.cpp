@@ -1,5 +1,8 @@
 #include "book/book_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 // The records are read straight into memory, so the in-memory layout must be the file's.
@@ -13,14 +16,24 @@ int BookCount;
 // Replaces the loaded book by the file's whole records, at most kBookCapacity of them; a missing
 // file keeps the last book. Only the records actually read are counted, so a file that shrinks
 // between the size and the read (or a folder of that name) leaves no stale records in use.
+// Plain descriptors rather than stdio: the reset runs while the engine plays, and a FILE would
+// take heap memory.
 void LoadBook() {
-  FILE* f = fopen(kBookPath, "rb");
-  if (!f) return;
-  long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
-  long count = size > 0 ? size / long(sizeof(BookRecord)) : 0;
+  int fd = open(kBookPath, O_RDONLY);
+  if (fd < 0) return;
+  off_t size = lseek(fd, 0, SEEK_END);
+  off_t count = size > 0 ? size / off_t(sizeof(BookRecord)) : 0;
   if (count > kBookCapacity) count = kBookCapacity;
-  rewind(f);
-  BookCount = count > 0 ? int(fread(BookRecords, sizeof(BookRecord), size_t(count), f)) : 0;
-  fclose(f);
+  size_t wanted = size_t(count) * sizeof(BookRecord), got = 0;
+  if (lseek(fd, 0, SEEK_SET) == 0) {
+    char* into = reinterpret_cast<char*>(BookRecords);
+    while (got < wanted) {
+      ssize_t n = read(fd, into + got, wanted - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+  }
+  close(fd);
+  BookCount = int(got / sizeof(BookRecord));
   printf("%s: Success opening book Size = [%d (of %lu)].\n", "LoadBook", BookCount, (unsigned long)sizeof(BookRecord));
 }

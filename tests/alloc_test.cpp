@@ -197,9 +197,9 @@ TEST(Allocation, CommandLinesAllocateNothing) {
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
 }
 
-// "new" and "setboard" reload the book, and fopen takes its FILE record (and, when the book is
-// there, its buffer) from the heap. Enable once LoadBook reads with open and read.
-TEST(Allocation, DISABLED_EngineResetAllocatesNothing) {
+// "new" and "setboard" reset the engine and reload the book, which must not take heap memory
+// either (a FILE would).
+TEST(Allocation, EngineResetAllocatesNothing) {
   static const char* const kLines[] = {
       "new",
       "setboard 3ak4/9/9/9/9/9/9/2h1R4/9/3K5 b",
