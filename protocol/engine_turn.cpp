@@ -11,6 +11,10 @@ int MoveBudget(int toGo, int leftMs, int incMs) {
   return budget < 0 ? 0 : int(budget);
 }
 
+uint32_t AbortLimit(int leftMs) {
+  return leftMs > 0 ? uint32_t(leftMs / 2) : UINT32_MAX;
+}
+
 // The clock is kept within about eleven days either way so no sum can overflow.
 static int ClampClock(int64_t ms) {
   const int64_t limit = 1000000000;
@@ -31,6 +35,7 @@ void ChargeClock(uint32_t elapsedMs) {
 void PlayEngineTurn() {
   const uint32_t start = GetTickCount();
   moveTimeLimit = uint32_t(MoveBudget(movesToGo, timeLeftMs, incrementMs));
+  moveAbortLimit = AbortLimit(timeLeftMs);
   nodeCount = 0;
   const char* text = ThinkMove();
   if (!text) {

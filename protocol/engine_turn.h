@@ -5,6 +5,9 @@
 // increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
 // clock makes the engine move after its first iteration instead of never stopping.
 int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
+// However long an iteration runs, the search is cut at half the time left (with nothing left,
+// the search's own cap for runaway iterations applies).
+uint32_t AbortLimit(int timeLeftMs);
 // Charges a move that took elapsedMs to the clock and moves on to the next period after its last
 // move.
 void ChargeClock(uint32_t elapsedMs);

@@ -17,6 +17,7 @@ Move rootBestMove;
 int32_t nodeCount;
 int postEnabled;
 uint32_t moveTimeLimit;
+uint32_t moveAbortLimit = UINT32_MAX;
 int searchAborted;
 
 // How far past its limit a search may run before it is aborted: well beyond the longest last
@@ -123,6 +124,7 @@ const char* ThinkMoveToDepth(int maxDepth) {
       searchStart = start;
       searchAborted = 0;
       abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
+      if (abortAfterMs > moveAbortLimit) abortAfterMs = moveAbortLimit;
       SearchIterations(start, maxDepth);
       abortAfterMs = UINT64_MAX;
       searchAborted = 0;

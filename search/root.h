@@ -7,6 +7,9 @@ extern Move rootBestMove;
 extern int32_t nodeCount;
 extern int postEnabled;
 extern uint32_t moveTimeLimit;
+// A bound on how far past moveTimeLimit a search may run before it is aborted; the engine turn
+// sets it from the clock so that a runaway last iteration cannot lose on time.
+extern uint32_t moveAbortLimit;
 
 // Milliseconds since some fixed moment, wrapping at 32 bits; only differences are used.
 uint32_t GetTickCount();

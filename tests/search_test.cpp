@@ -425,6 +425,13 @@ TEST(Clock, Budget) {
   for (const Case& c : cases) EXPECT_EQ(MoveBudget(c.toGo, c.leftMs, c.incMs), c.budget) << c.toGo << " " << c.leftMs;
 }
 
+TEST(Clock, AbortLimitKeepsARunawayIterationInsideTheClock) {
+  EXPECT_EQ(AbortLimit(1000), 500u);  // st 1: never the whole second
+  EXPECT_EQ(AbortLimit(300000), 150000u);
+  EXPECT_EQ(AbortLimit(0), UINT32_MAX);
+  EXPECT_EQ(AbortLimit(-5000), UINT32_MAX);
+}
+
 TEST(Clock, Charge) {
   struct Case {
     int perPeriod, baseMs, incMs, toGo, leftMs;
