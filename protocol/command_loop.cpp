@@ -94,10 +94,7 @@ static void SetBoard(const char* line) {
     return;
   }
   ResetEngine(boardGrid);
-  if (result == 2) {
-    position.side = kBlack;
-    XorKey(position.key, SideToMoveKey);
-  }
+  if (result == 2) GiveBlackTheMove(position);
   engineColour = 0;
 }
 

@@ -17,6 +17,19 @@ static int PieceKindOfLetter(int c) {
   }
 }
 
+void GiveBlackTheMove(BoardState& pos) {
+  pos.side = kBlack;
+  XorKey(pos.key, SideToMoveKey);
+}
+
+int SetupFenPosition(BoardState& pos, const char* text) {
+  int result = ReadFenBoard(text);
+  if (result < 0) return result;
+  SetupPosition(pos, boardGrid);
+  if (result == 2) GiveBlackTheMove(pos);
+  return result;
+}
+
 int ReadFenBoard(const char* text) {
   memset(boardGrid, 0, sizeof boardGrid);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -14,3 +14,9 @@ extern BoardGrid boardGrid;
 // the line: 1 red to move (also when no side is named), 2 black, or a negative error code, in
 // which case boardGrid must not be used. Checks syntax only.
 int ReadFenBoard(const char* text);
+
+// Hands the move to black on a position just set up (with red to move).
+void GiveBlackTheMove(BoardState& pos);
+// Sets up FEN text on pos as "setboard" does, but without the engine reset: the board read, and
+// black to move when the text says so. Returns ReadFenBoard's result; on an error pos is unchanged.
+int SetupFenPosition(BoardState& pos, const char* text);

@@ -113,15 +113,7 @@ Allocations CountAllocations(Action action) {
   return {newCalls, mallocCalls};
 }
 
-void SetUpFen(const char* fen) {
-  int side = ReadFenBoard(fen);
-  ASSERT_GT(side, 0) << fen;
-  SetupPosition(position, boardGrid);
-  if (side == 2) {
-    position.side = kBlack;
-    XorKey(position.key, SideToMoveKey);
-  }
-}
+void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
 
 // The counter itself must see an allocation, or a zero below proves nothing.
 TEST(Allocation, CounterSeesNewAndMalloc) {

@@ -11,15 +11,7 @@
 namespace {
 
 // Sets up the FEN on the global position, black to move when the text says so.
-void SetUpFen(const char* fen) {
-  int side = ReadFenBoard(fen);
-  ASSERT_GT(side, 0) << fen;
-  SetupPosition(position, boardGrid);
-  if (side == 2) {
-    position.side = kBlack;
-    XorKey(position.key, SideToMoveKey);
-  }
-}
+void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
 
 // Sums and key recomputed from the board, to check what the position keeps incrementally.
 void ExpectConsistent(const BoardState& pos) {

@@ -30,15 +30,7 @@ namespace {
 Move M(const char* text) { return TextToMove(text); }
 
 // Sets the global position from FEN text, with its side to move.
-void SetFen(const char* fen) {
-  const int result = ReadFenBoard(fen);
-  ASSERT_GE(result, 0) << fen;
-  SetupPosition(position, boardGrid);
-  if (result == 2) {
-    position.side = kBlack;
-    XorKey(position.key, SideToMoveKey);
-  }
-}
+void SetFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
 
 // Plays moves given as text on the global position.
 void Play(const std::vector<const char*>& moves) {

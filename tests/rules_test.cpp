@@ -28,14 +28,7 @@ const char* const kStartFen = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9
 // Sets up the FEN text as "setboard" does: the grid with red to move, then black if it says so.
 bool SetFen(BoardState& pos, const std::string& fen) {
   BuildKeyTables();
-  const int result = ReadFenBoard(fen.c_str());
-  if (result < 0) return false;
-  SetupPosition(pos, boardGrid);
-  if (result == 2) {
-    pos.side = kBlack;
-    XorKey(pos.key, SideToMoveKey);
-  }
-  return true;
+  return SetupFenPosition(pos, fen.c_str()) > 0;
 }
 
 // A bare board and side, set up like a FEN position.

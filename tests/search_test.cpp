@@ -25,15 +25,7 @@ namespace {
 
 Move M(const char* text) { return TextToMove(text); }
 
-void SetUpFen(const char* fen) {
-  int side = ReadFenBoard(fen);
-  ASSERT_GT(side, 0) << fen;
-  SetupPosition(position, boardGrid);
-  if (side == 2) {
-    position.side = kBlack;
-    XorKey(position.key, SideToMoveKey);
-  }
-}
+void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
 
 void Play(std::initializer_list<const char*> moves) {
   for (const char* m : moves) ASSERT_TRUE(PlayMove(position, M(m))) << m;

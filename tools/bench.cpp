@@ -36,15 +36,9 @@ int main(int argc, char** argv) {
   int64_t totalNodes = 0;
   uint32_t totalMs = 0;
   for (const char* fen : kBenchPositions) {
-    int side = ReadFenBoard(fen);
-    if (side < 0) {
+    if (SetupFenPosition(position, fen) < 0) {
       fprintf(stderr, "bad bench position %s\n", fen);
       return 2;
-    }
-    SetupPosition(position, boardGrid);
-    if (side == 2) {
-      position.side = kBlack;
-      XorKey(position.key, SideToMoveKey);
     }
     srand(1);
     nodeCount = 0;

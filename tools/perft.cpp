@@ -31,15 +31,10 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     std::string fen = argv[2];
     for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
-    int result = ReadFenBoard(fen.c_str());
+    int result = SetupFenPosition(position, fen.c_str());
     if (result < 0) {
       fprintf(stderr, "error: bad FEN(%d)\n", result);
       return 2;
-    }
-    SetupPosition(position, boardGrid);
-    if (result == 2) {
-      position.side = kBlack;
-      XorKey(position.key, SideToMoveKey);
     }
   } else {
     SetupPosition(position, nullptr);
