@@ -26,13 +26,23 @@ namespace {
 
 const char kStartFen[] = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w - - 0 1";
 
+char soakRoot[] = "/tmp/quorvex-soak-XXXXXX";
+
+void RemoveSoakFolder() {
+  const std::string dir = std::string(soakRoot) + "/quorvex";
+  unlink((dir + "/input.txt").c_str());
+  rmdir(dir.c_str());
+  rmdir(soakRoot);
+}
+
+// A folder without a book, laid out as the engine expects; removed when the tests end.
 std::string SoakFolder() {
   static std::string dir;
   if (dir.empty()) {
-    char tmpl[] = "/tmp/quorvex-soak-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = mkdtemp(soakRoot);
     dir += "/quorvex";
     mkdir(dir.c_str(), 0755);
+    atexit(RemoveSoakFolder);
   }
   return dir;
 }
