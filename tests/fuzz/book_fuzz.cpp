@@ -1,9 +1,6 @@
 // Arbitrary bytes as the book file: loaded the way every engine reset loads it, then probed on
 // a few positions and their mirror images. Whatever the probe offers must be a move of the side
 // to move by the piece rules.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +12,7 @@
 #include "book/book_probe.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
-
-static void Fail(const char* what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
-}
+#include "tests/fuzz/fuzz_support.h"
 
 // Positions probed: the start, after a first move each way (one the mirror of the other), a
 // middle game, and a board with black to move.
@@ -37,36 +30,12 @@ static BoardState probeBoards[kProbeCount];
 static uint32_t probeKeys[2 * kProbeCount];
 
 static void SetUpProbe(int i, BoardState& pos) {
-  const int result = ReadFenBoard(kProbeFens[i]);
-  if (result < 0) Fail("probe position does not read");
-  SetupPosition(pos, boardGrid);
-  if (result == 2) {
-    pos.side = kBlack;
-    XorKey(pos.key, SideToMoveKey);
-  }
-}
-
-static char workDir[64];
-
-// Leaves nothing behind in /tmp; a folder that still holds files (worker logs) stays.
-static void RemoveWorkDir() {
-  char path[512];
-  snprintf(path, sizeof path, "%s/quorvex/BOOK.DAT", workDir);
-  unlink(path);
-  snprintf(path, sizeof path, "%s/quorvex", workDir);
-  rmdir(path);
-  rmdir(workDir);
+  if (SetupFenPosition(pos, kProbeFens[i]) < 0) Fail("probe position does not read");
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The book is read from ../quorvex/BOOK.DAT: work inside <tmp>/quorvex.
-  snprintf(workDir, sizeof workDir, "/tmp/quorvex-book-fuzz-XXXXXX");
-  if (!mkdtemp(workDir)) abort();
-  char path[512];
-  snprintf(path, sizeof path, "%s/quorvex", workDir);
-  if (mkdir(path, 0700) || chdir(path)) abort();
-  atexit(RemoveWorkDir);
-  if (!getenv("QUORVEX_FUZZ_ECHO") && !freopen("/dev/null", "w", stdout)) abort();
+  EnterFuzzWorkDir("quorvex-book-fuzz");
   BuildKeyTables();
   for (int i = 0; i < kProbeCount; i++) {
     SetUpProbe(i, probeBoards[i]);

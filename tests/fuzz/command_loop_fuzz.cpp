@@ -1,9 +1,6 @@
 // Arbitrary bytes as the GUI's side of the conversation. The lines run through the loop's own
 // dispatch and the engine turn, as the command loop would run them; only the clock is held
 // small before each engine turn, so that "go" and engine moves stay quick.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include "protocol/engine_turn.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #ifndef QUORVEX_FUZZ_BOOK
 #define QUORVEX_FUZZ_BOOK ""
@@ -31,23 +29,6 @@ static void HoldClockSmall() {
   timeLeftMs = Clamp(timeLeftMs, 20);
   baseTimeMs = Clamp(baseTimeMs, 20);
   incrementMs = Clamp(incrementMs, 2);
-}
-
-static char workDir[64];
-
-// Leaves nothing behind in /tmp; a folder that still holds files (worker logs) stays.
-static void RemoveWorkDir() {
-  char path[512];
-  snprintf(path, sizeof path, "%s/quorvex/BOOK.DAT", workDir);
-  unlink(path);
-  snprintf(path, sizeof path, "%s/quorvex", workDir);
-  rmdir(path);
-  rmdir(workDir);
-}
-
-static void Fail(const char* what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
 }
 
 // The engine's move must be one of the side to move's legal moves on the board it had, made
@@ -72,12 +53,7 @@ static void CheckEngineTurn(BoardState& before, bool moved) {
 // Works in a folder of its own, laid out as the engine expects, with the real book when the
 // tree has one: book moves are then part of what is exercised.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  snprintf(workDir, sizeof workDir, "/tmp/quorvex-loop-fuzz-XXXXXX");
-  if (!mkdtemp(workDir)) abort();
-  char path[512];
-  snprintf(path, sizeof path, "%s/quorvex", workDir);
-  if (mkdir(path, 0700) || chdir(path)) abort();
-  atexit(RemoveWorkDir);
+  EnterFuzzWorkDir("quorvex-loop-fuzz");
   if (FILE* src = fopen(QUORVEX_FUZZ_BOOK, "rb")) {
     FILE* dst = fopen("BOOK.DAT", "wb");
     char buf[4096];
@@ -86,7 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (dst) fclose(dst);
     fclose(src);
   }
-  if (!getenv("QUORVEX_FUZZ_ECHO") && !freopen("/dev/null", "w", stdout)) abort();
   return 0;
 }
 

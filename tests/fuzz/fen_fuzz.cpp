@@ -11,11 +11,7 @@
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
-
-static void Fail(const char* what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
-}
+#include "tests/fuzz/fuzz_support.h"
 
 // Key and both sums counted from the board alone must equal the incrementally kept ones.
 static void CheckCounts(const BoardState& pos) {

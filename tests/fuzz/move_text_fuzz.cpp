@@ -8,11 +8,7 @@
 
 #include "board/move.h"
 #include "board/tables.h"
-
-static void Fail(const char* what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
-}
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // TextToMove reads exactly four characters; the loop's line always has them (a short line
