@@ -61,7 +61,7 @@ class BookTest : public ::testing::Test {
   void TearDown() override {
     BookCount = 0;
     EXPECT_EQ(chdir(home_), 0);
-    unlink((dir_ + "/BOOK.DAT").c_str());
+    for (const char* name : {"/BOOK.DAT", "/games.tsv"}) unlink((dir_ + name).c_str());
     rmdir(dir_.c_str());
     rmdir(root_.c_str());
   }
