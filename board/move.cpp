@@ -5,7 +5,8 @@
 static char moveText[16];
 
 const char* MoveToText(Move mv) {
-  Square from = MoveFrom(mv), to = MoveTo(mv);
+  // Only the low 16 bits are a move; masking keeps any value's text inside the buffer.
+  Square from = MoveFrom(mv), to = MoveTo(mv) & 255;
   snprintf(moveText, sizeof moveText, "%c%d%c%d", SquareFile(from) + 94, 12 - SquareRow(from),
            SquareFile(to) + 94, 12 - SquareRow(to));
   return moveText;
