@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-static char moveText[16];
+static char moveText[32];  // room for any two squares, on the board or not
 
 const char* MoveToText(Move mv) {
   // Only the low 16 bits are a move; masking keeps any value's text inside the buffer.
