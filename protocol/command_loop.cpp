@@ -2,45 +2,13 @@
 
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-#include "board/keys.h"
 #include "board/position.h"
-#include "book/book_file.h"
-#include "protocol/engine_turn.h"
-#include "protocol/fen_reader.h"
+#include "protocol/engine_state.h"
 #include "search/root.h"
 
-int turnColour;
-int engineColour;
-int movesPerPeriod;
-int baseTimeMs;
-int incrementMs;
-int movesToGo;
-int timeLeftMs;
 FILE* protocolIn = stdin;
-
-// Times are kept within this many milliseconds (about eleven days) either way, so that no clock
-// arithmetic can overflow an int.
-constexpr int64_t kClockLimitMs = 1000000000;
-
-void ResetEngine(const uint8_t* grid) {
-  srand(unsigned(time(nullptr)));
-  BuildKeyTables();
-  LoadBook();
-  SetupPosition(position, grid);
-}
-
-bool ApplyOpponentMove(const char* text) {
-  Move mv = TextToMove(text);
-  printf("you entered %x\n", mv);
-  // Nothing to move, or a move onto its own square: refused before it reaches the board.
-  if (!position.squares[MoveFrom(mv)] || MoveFrom(mv) == MoveTo(mv)) return false;
-  TrimRecords(position);
-  return PlayMove(position, mv);
-}
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -78,24 +46,14 @@ static int ScanLine(const char* line, const char* pattern, int* values) {
   return count;
 }
 
-static int ClampMs(int64_t ms) {
-  return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
-}
-
 static void MissingNumber(const char* word) { printf("Error (missing number): %s\n", word); }
 
 static void SetBoard(const char* line) {
   // The FEN text starts after "setboard" and the one character that separates it; a bare
   // "setboard" hands the reader an empty text.
   const char* fen = strlen(line) > 9 ? line + 9 : "";
-  int result = ReadFenBoard(fen);
-  if (result < 0) {
-    printf("error: bad FEN(%d)\n", result);
-    return;
-  }
-  ResetEngine(boardGrid);
-  if (result == 2) GiveBlackTheMove(position);
-  engineColour = 0;
+  int result = SetUpGame(fen);
+  if (result < 0) printf("error: bad FEN(%d)\n", result);
 }
 
 static void SetLevel(const char* line) {
@@ -109,23 +67,18 @@ static void SetLevel(const char* line) {
     MissingNumber("level");
     return;
   }
-  movesPerPeriod = moves;
-  baseTimeMs = ClampMs(int64_t(minutes) * 60000 + int64_t(seconds) * 1000);
-  movesToGo = movesPerPeriod;
-  timeLeftMs = baseTimeMs;
-  incrementMs = ClampMs(int64_t(increment) * 1000);
+  SetTimeControl(moves, int64_t(minutes) * 60000 + int64_t(seconds) * 1000, int64_t(increment) * 1000);
 }
 
-// Takes back count game moves, or none when the stack does not hold that many.
 static void TakeBack(int count, const char* word) {
-  int available = 0;
-  for (int i = position.recordCount - 1; i > 0 && position.records[i].move; i--) available++;
-  if (available < count) {
-    printf("Error (no move to take back): %s\n", word);
-    return;
-  }
-  for (int i = 0; i < count; i++) TakeBackGameMove(position);
-  if (count == 1) turnColour = 3 - turnColour;
+  if (!TakeBackMoves(count)) printf("Error (no move to take back): %s\n", word);
+}
+
+// Echoes the move's value and makes it.
+static void OpponentMove(const char* text) {
+  Move mv = TextToMove(text);
+  printf("you entered %x\n", mv);
+  if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n", text);
 }
 
 bool ExecuteLine(char* line) {
@@ -146,50 +99,38 @@ bool ExecuteLine(char* line) {
     printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
-    ResetEngine(nullptr);
-    turnColour = 1;
-    engineColour = 2;
-    timeLeftMs = baseTimeMs;
-    movesToGo = movesPerPeriod;
+    NewGame();
   } else if (!strcmp(word, "quit")) {
     return false;
   } else if (!strcmp(word, "force")) {
-    engineColour = 0;
+    EnterForceMode();
   } else if (!strcmp(word, "ping")) {
     if (ScanLine(line, "ping %d", v) == 1)
       printf("pong %d\n", v[0]);
     else
       MissingNumber(word);
   } else if (!strcmp(word, "white")) {
-    turnColour = 1;
-    engineColour = 2;
+    SetColours(kRedColour, kBlackColour);
   } else if (!strcmp(word, "black")) {
-    turnColour = 2;
-    engineColour = 1;
+    SetColours(kBlackColour, kRedColour);
   } else if (!strcmp(word, "random")) {
   } else if (!strcmp(word, "st")) {
-    if (ScanLine(line, "st %d", v) == 1) {
-      baseTimeMs = ClampMs(int64_t(v[0]) * 1000);
-      movesPerPeriod = 1;
-      movesToGo = 1;
-      incrementMs = 0;
-      timeLeftMs = baseTimeMs;
-    } else {
+    if (ScanLine(line, "st %d", v) == 1)
+      SetTimeControl(1, int64_t(v[0]) * 1000, 0);
+    else
       MissingNumber(word);
-    }
   } else if (!strcmp(word, "sd")) {
     if (ScanLine(line, "sd %d", v) != 1) MissingNumber(word);
   } else if (!strcmp(word, "level")) {
     SetLevel(line);
   } else if (!strcmp(word, "time")) {
     if (ScanLine(line, "time %d", v) == 1)
-      timeLeftMs = ClampMs(int64_t(v[0]) * 10);
+      SetTimeLeft(int64_t(v[0]) * 10);
     else
       MissingNumber(word);
   } else if (!strcmp(word, "otim")) {
   } else if (!strcmp(word, "go")) {
-    engineColour = turnColour;
-    movesToGo = movesPerPeriod > 0 ? movesPerPeriod : 0;
+    EnginePlaysTurn();
   } else if (!strcmp(word, "post")) {
     postEnabled = 1;
   } else if (!strcmp(word, "nopost")) {
@@ -201,10 +142,7 @@ bool ExecuteLine(char* line) {
   } else if (!strcmp(word, "remove")) {
     TakeBack(2, word);
   } else if (IsMoveText(line)) {
-    if (ApplyOpponentMove(line))
-      turnColour = 3 - turnColour;
-    else
-      printf("Illegal move:%s\n", line);
+    OpponentMove(line);
   } else {
     printf("Error (unknown command): %s\n", word);
   }
@@ -215,26 +153,30 @@ void StartEngine() {
   signal(SIGINT, SIG_IGN);
   printf("tellics say     Quorvex 0.6_WB\n");
   printf("tellics say     by Veldor\n");
-  ResetEngine(nullptr);
-  turnColour = 1;
-  engineColour = 0;
-  movesPerPeriod = 40;
-  baseTimeMs = 300000;
-  incrementMs = 0;
-  movesToGo = 40;
-  timeLeftMs = 300000;
-  postEnabled = 0;
+  StartEngineState();
+}
+
+// The engine announces its move; with none to make it resigns and only follows the game.
+static LoopStep RunEngineTurn() {
+  TurnReport turn = PlayEngineTurn();
+  if (!turn.moved) {
+    printf("resign\n");
+    EnterForceMode();
+    return kStepResigned;
+  }
+  printf("move %s\n", turn.moveText);
+  return kStepMoved;
+}
+
+LoopStep RunLoopStep() {
+  fflush(stdout);
+  if (EngineToMove()) return RunEngineTurn();
+  char line[256];
+  if (!fgets(line, sizeof line, protocolIn)) return kStepEnded;
+  return ExecuteLine(line) ? kStepRead : kStepEnded;
 }
 
 void RunCommandLoop() {
-  char line[256];
-  for (;;) {
-    fflush(stdout);
-    if (turnColour == engineColour) {
-      PlayEngineTurn();
-      continue;
-    }
-    if (!fgets(line, sizeof line, protocolIn)) return;
-    if (!ExecuteLine(line)) return;
+  while (RunLoopStep() != kStepEnded) {
   }
 }

@@ -9,7 +9,6 @@ constexpr int kDrawPenalty = 20;
 // stretch gave check. The walk stops at a capture and at any record with move 0 (setup, null
 // move, the start of a trimmed stack).
 int RepetitionFlags(int recurrences);
-// Perpetual check loses, anything else is a draw.
+// Perpetual check loses, anything else is a draw (slightly bad for the side to move at the
+// root).
 int RepetitionScore(int flags);
-// Slightly bad for the side to move at the root, whoever moves at this ply.
-int DrawScore();

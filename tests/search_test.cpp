@@ -11,7 +11,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/engine_turn.h"
+#include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
 #include "rules/movegen.h"
 #include "search/alphabeta.h"
@@ -51,7 +51,7 @@ TEST_F(SearchTest, TableStoreAndProbeRules) {
   TtStore(kBoundExact, 50, 7, M("h2e2"));
   position.key = KeyTriple{0x12345, 3, 4};  // position B, same slot
   TtStore(kBoundExact, 60, 5, M("b2e2"));
-  EXPECT_EQ(TtProbe(-100, 100, 1, hashMove), -kMateScore);  // the deeper A stayed
+  EXPECT_EQ(TtProbe(-100, 100, 1, hashMove), kNoScore);  // the deeper A stayed
   EXPECT_EQ(hashMove, 0);
   TtStore(kBoundExact, 60, 7, M("b2e2"));
   EXPECT_EQ(TtProbe(-100, 100, 7, hashMove), 60);
@@ -64,21 +64,21 @@ TEST_F(SearchTest, TableStoreAndProbeRules) {
     int probePly, probeDepth, alpha, beta, expected;
   } cases[] = {
       // Repetition-range scores without a move are not stored; with one, they are never used.
-      {3, kBoundExact, 9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
-      {3, kBoundExact, 9850, 4, M("h2e2"), true, 9853, 3, 4, -100, 100, -kMateScore},
-      {3, kBoundExact, 9900, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      {3, kBoundExact, 9850, 4, 0, false, 0, 3, 4, -100, 100, kNoScore},
+      {3, kBoundExact, 9850, 4, M("h2e2"), true, 9853, 3, 4, -100, 100, kNoScore},
+      {3, kBoundExact, 9900, 4, 0, false, 0, 3, 4, -100, 100, kNoScore},
       {3, kBoundExact, 9901, 4, 0, true, 9904, 3, 4, -100, 100, 9901},
-      {3, kBoundExact, -9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      {3, kBoundExact, -9850, 4, 0, false, 0, 3, 4, -100, 100, kNoScore},
       // Mate scores are held relative to the position and used whatever the depth.
       {3, kBoundExact, 9995, 2, M("h2e2"), true, 9998, 5, 9, -100, 100, 9993},
       {2, kBoundExact, -9950, 2, M("h2e2"), true, -9952, 2, 2, -100, 100, -9950},
       // Bounds: usable only on the right side of the window; too shallow: no score.
-      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 50, -kMateScore},
+      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 50, kNoScore},
       {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 40, 40},
       {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 40, 100, 40},
-      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 39, 100, -kMateScore},
+      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 39, 100, kNoScore},
       {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 4, 500, 600, 40},
-      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 5, -100, 100, -kMateScore},
+      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 5, -100, 100, kNoScore},
   };
   for (const Case& c : cases) {
     TtClear();
@@ -161,7 +161,6 @@ TEST_F(SearchTest, CapturesSortByGain) {
   std::vector<int> gains;
   for (int i = 0; i < n; i++) gains.push_back(CaptureGain(list[i]));
   for (int i = 1; i < n; i++) EXPECT_GE(gains[i - 1], gains[i]);
-  for (int i = 1; i < n; i++) EXPECT_LE(OrderByGain(&list[i - 1], &list[i]), 0);
   EXPECT_EQ(gains.front(), 30);  // the pawn takes the rook
 }
 
@@ -437,14 +436,10 @@ TEST(Clock, Charge) {
       {0, 150000, 5000, -1, 152000, 3000, -2, 154000},
   };
   for (const Case& c : cases) {
-    movesPerPeriod = c.perPeriod;
-    baseTimeMs = c.baseMs;
-    incrementMs = c.incMs;
-    movesToGo = c.toGo;
-    timeLeftMs = c.leftMs;
-    ChargeClock(c.elapsed);
-    EXPECT_EQ(movesToGo, c.toGoAfter);
-    EXPECT_EQ(timeLeftMs, c.leftAfter);
+    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.toGo, c.leftMs};
+    ChargeClock(clock, c.elapsed);
+    EXPECT_EQ(clock.movesToGo, c.toGoAfter);
+    EXPECT_EQ(clock.timeLeftMs, c.leftAfter);
   }
 }
 
