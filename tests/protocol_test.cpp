@@ -9,16 +9,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support.h"
 
 namespace {
 
@@ -48,40 +47,6 @@ Transcript ReadTranscript(const std::string& path) {
   return t;
 }
 
-std::string EngineFolderWithoutBook() {
-  static std::string dir;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/quorvex-protocol-XXXXXX";
-    dir = mkdtemp(tmpl);
-    dir += "/quorvex";
-    mkdir(dir.c_str(), 0755);
-  }
-  return dir;
-}
-
-// Runs the engine on the input; returns its output and exit status.
-std::string RunEngine(const std::string& input, const std::string& cwd, int& status) {
-  std::string inFile = EngineFolderWithoutBook() + "/input.txt";
-  std::ofstream(inFile, std::ios::binary) << input;
-  std::string cmd = "cd '" + cwd + "' && timeout 120 '" QUORVEX_ENGINE "' < '" + inFile + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> TranscriptFiles() {
   std::vector<std::string> files;
   std::string dir = QUORVEX_TEST_DATA "/transcripts";
@@ -100,11 +65,10 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  std::string cwd = t.withBook ? std::string(QUORVEX_ENGINE).substr(0, std::string(QUORVEX_ENGINE).rfind('/'))
-                               : EngineFolderWithoutBook();
-  int status;
-  std::vector<std::string> got = SplitLines(RunEngine(t.input, cwd, status));
-  EXPECT_EQ(status, t.exitStatus);
+  const std::string engine = QUORVEX_ENGINE;
+  const CommandRun run = RunEngine(t.input, 120, t.withBook ? engine.substr(0, engine.rfind('/')) : "");
+  std::vector<std::string> got = SplitLines(run.out);
+  EXPECT_EQ(run.status, t.exitStatus);
   for (size_t i = 0; i < std::max(got.size(), t.expected.size()); i++) {
     std::string g = i < got.size() ? got[i] : "<missing>";
     if (i >= t.expected.size()) {
@@ -130,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
 
 // An interrupt, as GUIs send before each move, must neither end nor disturb the engine.
 TEST(Protocol, InterruptIsIgnored) {
+  const EngineFolder folder;
   int toEngine[2], fromEngine[2];
   ASSERT_EQ(pipe(toEngine), 0);
   ASSERT_EQ(pipe(fromEngine), 0);
@@ -139,7 +104,7 @@ TEST(Protocol, InterruptIsIgnored) {
     dup2(fromEngine[1], 1);
     close(toEngine[1]);
     close(fromEngine[0]);
-    if (chdir(EngineFolderWithoutBook().c_str()) != 0) _exit(99);
+    if (chdir(folder.path().c_str()) != 0) _exit(99);
     execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
     _exit(98);
   }
