@@ -12,6 +12,7 @@ const char* const kBookPath = "../quorvex/BOOK.DAT";
 
 BookRecord BookRecords[kBookCapacity];
 int BookCount;
+int bookReportOn = 1;
 
 // Replaces the loaded book by the file's whole records, at most kBookCapacity of them; a missing
 // file keeps the last book. Only the records actually read are counted, so a file that shrinks
@@ -35,5 +36,5 @@ void LoadBook() {
   }
   close(fd);
   BookCount = int(got / sizeof(BookRecord));
-  printf("%s: Success opening book Size = [%d (of %lu)].\n", "LoadBook", BookCount, (unsigned long)sizeof(BookRecord));
+  if (bookReportOn) printf("%s: Success opening book Size = [%d (of %lu)].\n", "LoadBook", BookCount, (unsigned long)sizeof(BookRecord));
 }

@@ -17,5 +17,7 @@ extern const char* const kBookPath;
 extern BookRecord BookRecords[kBookCapacity];
 extern int BookCount;
 
-// Reads the book file at every engine reset.
+// Reads the book file at every engine reset and, while bookReportOn is set (the xboard front
+// end's way), prints the report line.
 void LoadBook();
+extern int bookReportOn;

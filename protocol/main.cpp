@@ -1,7 +1,6 @@
-#include "protocol/command_loop.h"
+#include "protocol/front_end.h"
 
 int main() {
-  StartEngine();
-  RunCommandLoop();
+  RunFrontEnd();
   return 0;
 }

@@ -1,0 +1,382 @@
+#include "protocol/uci_common.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "board/position.h"
+#include "book/book_file.h"
+#include "book/book_probe.h"
+#include "protocol/command_loop.h"
+#include "protocol/engine_state.h"
+#include "protocol/fen_reader.h"
+#include "rules/legality.h"
+#include "rules/movegen.h"
+#include "rules/perft.h"
+#include "search/root.h"
+#include "search/transposition.h"
+
+int uciRankBase;
+
+static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int SplitTokens(char* line, char** tokens, int max) {
+  int count = 0;
+  char* p = line;
+  while (count < max) {
+    while (IsBlank(*p)) p++;
+    if (!*p) break;
+    tokens[count++] = p;
+    while (*p && !IsBlank(*p)) p++;
+    if (!*p) break;
+    *p++ = 0;
+  }
+  return count;
+}
+
+bool SameWord(const char* token, const char* word) {
+  for (; *token && *word; token++, word++) {
+    int a = *token >= 'A' && *token <= 'Z' ? *token + 32 : *token;
+    int b = *word >= 'A' && *word <= 'Z' ? *word + 32 : *word;
+    if (a != b) return false;
+  }
+  return *token == *word;
+}
+
+// One square of move text in the GUI's numbering: a file letter and a rank number; advances p.
+static bool ReadSquare(const char*& p, Square& sq) {
+  if (*p < 'a' || *p > 'i') return false;
+  int file = *p++ - 'a';
+  if (*p < '0' || *p > '9') return false;
+  int rank = *p++ - '0';
+  if (uciRankBase == 1 && rank == 1 && *p == '0') {
+    rank = 10;
+    p++;
+  }
+  rank -= uciRankBase;
+  if (rank < 0 || rank > 9) return false;
+  sq = SquareAt(12 - rank, file + 3);
+  return true;
+}
+
+Move ReadUciMove(const char* token) {
+  Square from, to;
+  const char* p = token;
+  if (!ReadSquare(p, from) || !ReadSquare(p, to) || *p) return 0;
+  return ComposeMove(from, to);
+}
+
+const char* WriteUciMove(Move mv) {
+  static char text[16];
+  Square from = MoveFrom(mv), to = MoveTo(mv);
+  snprintf(text, sizeof text, "%c%d%c%d", SquareFile(from) + 94, 12 - SquareRow(from) + uciRankBase,
+           SquareFile(to) + 94, 12 - SquareRow(to) + uciRankBase);
+  return text;
+}
+
+static const char* FenErrorText(int code) {
+  switch (code) {
+    case kFenNoSlash: return "a full rank is not followed by '/'";
+    case kFenBadRowEnd: return "a rank runs past 9 files, or there are more than 10 ranks";
+    case kFenBadSide: return "the side to move is not w, r or b";
+    default: return "a character that is no piece letter or digit 1-9";
+  }
+}
+
+// Sets up the FEN's board and side on the game, or reports why not and changes nothing. The
+// letters N and B (horse, elephant) become the reader's H and E; r names red as Cyclone GUIs do.
+static bool SetUpUciFen(const char* board, const char* side) {
+  char text[128];
+  size_t n = strlen(board);
+  if (n > sizeof text - 3) n = sizeof text - 3;  // far longer than any board; the reader refuses it
+  for (size_t i = 0; i < n; i++) {
+    char c = board[i];
+    text[i] = c == 'n' ? 'h' : c == 'N' ? 'H' : c == 'b' ? 'e' : c == 'B' ? 'E' : c;
+  }
+  text[n] = ' ';
+  text[n + 1] = 0;
+  int result;
+  if (side && (SameWord(side, "w") || SameWord(side, "r") || SameWord(side, "b"))) {
+    text[n + 1] = SameWord(side, "b") ? 'b' : 'w';
+    text[n + 2] = 0;
+  } else if (side) {
+    result = kFenBadSide;
+    printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
+    return false;
+  }
+  result = SetupFenPosition(position, text);
+  if (result < 0) {
+    printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
+    return false;
+  }
+  return true;
+}
+
+// The moves banned at the root of the position set up last.
+static Move bannedMoves[kMaxMoves];
+static int bannedMoveCount;
+
+void BanRootMoves(char** tokens, int count) {
+  for (int i = 0; i < count && bannedMoveCount < kMaxMoves; i++) {
+    Move mv = ReadUciMove(tokens[i]);
+    if (mv) bannedMoves[bannedMoveCount++] = mv;
+  }
+}
+
+bool SetUpUciPosition(char** tokens, int count) {
+  int i = 0;
+  bool good = true;
+  if (i < count && SameWord(tokens[i], "startpos")) {
+    SetupPosition(position, nullptr);
+    i++;
+  } else if (i < count && SameWord(tokens[i], "fen")) {
+    i++;
+    const char* board = i < count ? tokens[i++] : "";
+    const char* side = i < count && !SameWord(tokens[i], "moves") ? tokens[i++] : nullptr;
+    good = SetUpUciFen(board, side);
+    // The other FEN fields (castling, en passant, move counters) mean nothing here.
+    while (i < count && !SameWord(tokens[i], "moves")) i++;
+  } else {
+    printf("info string position needs startpos or fen; the position is unchanged\n");
+    return false;
+  }
+  if (!good) return false;
+  bannedMoveCount = 0;
+  turnColour = position.side == kRed ? kRedColour : kBlackColour;
+  engineColour = kNoColour;
+  if (i < count && SameWord(tokens[i], "moves")) i++;
+  for (; i < count; i++) {
+    Move mv = ReadUciMove(tokens[i]);
+    if (!mv || !position.squares[MoveFrom(mv)] || !IsPseudoLegal(position, mv) || !ApplyOpponentMove(mv)) {
+      printf("info string illegal move %s: the position is the one before it\n", tokens[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A non-negative decimal number, saturating at INT64 range far beyond any clock.
+static bool ReadCount(const char* token, int64_t& value) {
+  if (*token < '0' || *token > '9') return false;
+  int64_t v = 0;
+  for (; *token >= '0' && *token <= '9'; token++)
+    if (v < INT64_MAX / 100) v = v * 10 + (*token - '0');
+  value = v;
+  return true;
+}
+
+// A time in milliseconds, or in seconds (with an optional fraction) when seconds is set; a
+// negative clock, which an overdrawn GUI clock may send, stays negative.
+static bool ReadTime(const char* token, bool seconds, int64_t& ms) {
+  bool negative = *token == '-';
+  if (negative) token++;
+  int64_t whole;
+  if (!ReadCount(token, whole)) return false;
+  int64_t v = whole;
+  if (seconds) {
+    v = whole * 1000;
+    const char* dot = strchr(token, '.');
+    int64_t scale = 100;
+    if (dot)
+      for (const char* p = dot + 1; *p >= '0' && *p <= '9' && scale > 0; p++, scale /= 10) v += (*p - '0') * scale;
+  }
+  ms = negative ? -v : v;
+  return true;
+}
+
+static void ClearGo(GoParams& go) {
+  go = GoParams{-1, -1, 0, -1, 0, 0, false, false, false};
+}
+
+static int SmallCount(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
+
+void ReadUciGo(char** tokens, int count, GoParams& go) {
+  ClearGo(go);
+  const bool red = position.side == kRed;
+  for (int i = 0; i < count; i++) {
+    const char* word = tokens[i];
+    const char* next = i + 1 < count ? tokens[i + 1] : "";
+    int64_t v;
+    if (SameWord(word, "infinite")) {
+      go.infinite = true;
+    } else if (SameWord(word, "ponder")) {
+      go.ponder = true;
+    } else if (SameWord(word, red ? "wtime" : "btime") && ReadTime(next, false, v)) {
+      go.timeLeftMs = v, i++;
+    } else if (SameWord(word, red ? "winc" : "binc") && ReadTime(next, false, v)) {
+      go.incrementMs = v, i++;
+    } else if (SameWord(word, "movestogo") && ReadCount(next, v)) {
+      go.movesToGo = SmallCount(v), i++;
+    } else if (SameWord(word, "movetime") && ReadTime(next, false, v)) {
+      go.moveTimeMs = v, i++;
+    } else if (SameWord(word, "depth") && ReadCount(next, v)) {
+      go.depth = SmallCount(v), i++;
+    } else if (SameWord(word, "nodes") && ReadCount(next, v)) {
+      go.nodes = v, i++;
+    } else if (SameWord(word, "perft") && ReadCount(next, v)) {
+      go.perft = true, go.depth = SmallCount(v), i++;
+    }
+  }
+}
+
+void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go) {
+  ClearGo(go);
+  for (int i = 0; i < count; i++) {
+    const char* word = tokens[i];
+    const char* next = i + 1 < count ? tokens[i + 1] : "";
+    int64_t v;
+    if (SameWord(word, "infinite")) {
+      go.infinite = true;
+    } else if (SameWord(word, "ponder")) {
+      go.ponder = true;
+    } else if (SameWord(word, "time") && ReadTime(next, !millis, v)) {
+      go.timeLeftMs = v, i++;
+    } else if (SameWord(word, "increment") && ReadTime(next, !millis, v)) {
+      go.incrementMs = v, i++;
+    } else if (SameWord(word, "movestogo") && ReadCount(next, v)) {
+      go.movesToGo = SmallCount(v), i++;
+    } else if (SameWord(word, "movetime") && ReadTime(next, !millis, v)) {
+      go.moveTimeMs = v, i++;
+    } else if (SameWord(word, "depth") && ReadCount(next, v)) {
+      go.depth = SmallCount(v), i++;
+    } else if (SameWord(word, "nodes") && ReadCount(next, v)) {
+      go.nodes = v, i++;
+    } else if (SameWord(word, "perft") && ReadCount(next, v)) {
+      go.perft = true, go.depth = SmallCount(v), i++;
+    }
+  }
+}
+
+GoBudget BudgetOfGo(const GoParams& go) {
+  GoBudget budget{UINT32_MAX, UINT32_MAX};
+  if (go.timeLeftMs >= 0 || go.incrementMs >= 0) {
+    const int left = ClampMs(go.timeLeftMs < 0 ? 0 : go.timeLeftMs);
+    const int increment = ClampMs(go.incrementMs < 0 ? 0 : go.incrementMs);
+    budget.limitMs = uint32_t(MoveBudget(go.movesToGo, left, increment));
+    budget.abortMs = AbortLimit(left);
+  }
+  if (go.moveTimeMs >= 0) {
+    const uint32_t ms = uint32_t(ClampMs(go.moveTimeMs));
+    if (ms < budget.limitMs) budget.limitMs = ms;
+    if (ms < budget.abortMs) budget.abortMs = ms;
+  }
+  return budget;
+}
+
+// Plies to the mate a score announces, or 0 for a score outside the mate range. A lost
+// repetition (perpetual check) is no mate and is written in centipawns.
+static int MatePlies(int score) {
+  if (score > kRepLossScore) return kMateScore - score;
+  if (score < -kRepLossScore) return -(kMateScore + score);
+  return 0;
+}
+
+void FormatUciScore(char* buf, int size, int score) {
+  int plies = MatePlies(score);
+  if (plies > 0)
+    snprintf(buf, size_t(size), "mate %d", (plies + 1) / 2);
+  else if (plies < 0)
+    snprintf(buf, size_t(size), "mate %d", plies / 2);
+  else
+    snprintf(buf, size_t(size), "cp %d", score * kCentipawnsPerUnit);
+}
+
+void FormatUcciScore(char* buf, int size, int score) {
+  int plies = MatePlies(score);
+  if (plies > 0)
+    snprintf(buf, size_t(size), "%d", 10000 - plies);
+  else if (plies < 0)
+    snprintf(buf, size_t(size), "%d", -10000 - plies);
+  else
+    snprintf(buf, size_t(size), "%d", score * kCentipawnsPerUnit);
+}
+
+bool ReadUciLine(char* line, int size) {
+  if (!fgets(line, size, protocolIn)) return false;
+  size_t n = strlen(line);
+  if (n + 1 == size_t(size) && line[n - 1] != '\n') {
+    int c;
+    while ((c = fgetc(protocolIn)) != EOF && c != '\n') {
+    }
+    printf("info string line longer than %d characters: its end was dropped\n", size - 2);
+  }
+  return true;
+}
+
+void StartUciEngine() {
+  signal(SIGINT, SIG_IGN);
+  bookReportOn = 0;
+  StartEngineState();
+}
+
+void StartNewUciGame() {
+  SetupPosition(position, nullptr);
+  turnColour = kRedColour;
+  engineColour = kNoColour;
+  TtClear();
+}
+
+static int hashMegabytes = 16;
+
+int EngineHashMegabytes() { return hashMegabytes; }
+
+void SetEngineHash(const char* megabytes) {
+  int64_t mb;
+  if (!ReadCount(megabytes, mb)) return;
+  hashMegabytes = int(mb > 1 << 20 ? 1 << 20 : mb);
+}
+
+void ClearEngineHash() { TtClear(); }
+
+void SetEngineBookUse(bool on) { bookMovesOn = on; }
+
+void SetEngineBookFile(const char* path) {
+  printf("info string book file %s not read\n", path);
+}
+
+void PrintPerftDivide(int depth) {
+  if (depth < 1) depth = 1;
+  int moves[kMaxMoves];
+  const int n = ListMoves(position, moves, 0);
+  uint64_t total = 0;
+  TrimRecords(position);
+  for (int i = 0; i < n; i++) {
+    if (!PlayMove(position, moves[i])) continue;
+    uint64_t count = depth > 1 ? Perft(position, depth - 1) : 1;
+    TakeBackMove(position);
+    printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
+    total += count;
+  }
+  printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
+}
+
+// The reply the search expects to its move, from the table entry of the position after it;
+// 0 when there is none or it is not legal there.
+static Move PonderMove() {
+  int hashMove = 0;
+  TtProbe(-kMateScore, kMateScore, 0, hashMove);
+  if (!hashMove || !IsPseudoLegal(position, hashMove) || !PlayMove(position, hashMove)) return 0;
+  TakeBackMove(position);
+  return hashMove;
+}
+
+void RunGoSearch(const GoParams& go, UciDialect dialect) {
+  const GoBudget budget = BudgetOfGo(go);
+  moveTimeLimit = budget.limitMs;
+  moveAbortLimit = budget.abortMs;
+  nodeCount = 0;
+  const int depth = go.depth > 0 && go.depth < kMaxPly ? go.depth : kMaxPly;
+  const char* text = ThinkMoveToDepth(depth);
+  if (!text) {
+    printf("info depth 0 score mate 0\n");
+    printf(dialect == kUciDialect ? "bestmove (none)\n" : "nobestmove\n");
+    return;
+  }
+  const Move best = rootBestMove;
+  const Move ponder = PonderMove();
+  TakeBackGameMove(position);
+  printf("bestmove %s", WriteUciMove(best));
+  if (ponder) printf(" ponder %s", WriteUciMove(ponder));
+  printf("\n");
+}

@@ -1,0 +1,100 @@
+#pragma once
+// What the UCI and UCCI front ends share: their notation (FEN letters r n b a k c p, ranks 0..9
+// or, in UCI on request, 1..10), the "position" command, the "go" parameters and the time they
+// give a search, and the score as the report lines write it.
+#include <cstdint>
+
+#include "board/move.h"
+
+// Splits line into blank-separated tokens in place; returns how many, at most max.
+int SplitTokens(char* line, char** tokens, int max);
+// Compares a token with a word, ignoring case (option names and values are not case-sensitive).
+bool SameWord(const char* token, const char* word);
+
+// Ranks as the GUI numbers them in move text: 0 for 0..9 ("h2e2", the engine's own), 1 for
+// 1..10 ("h3e3", "h10g8"), as multi-variant GUIs write them.
+extern int uciRankBase;
+// The move a token writes in the GUI's numbering, or 0 when the token is no move text.
+Move ReadUciMove(const char* token);
+// The move in the GUI's numbering, in a static buffer that the next call overwrites.
+const char* WriteUciMove(Move mv);
+
+// Sets up the position that tokens (the words after "position", or after Cyclone's "fen")
+// describe: "startpos" or "fen BOARD [SIDE [fields...]]", then optionally "moves M1 M2 ...".
+// The side is w or r for red, b for black. A bad FEN leaves the position as it was; an illegal
+// move keeps the game up to the move before it. Either is reported in an "info string" line.
+// Returns false on such an error.
+bool SetUpUciPosition(char** tokens, int count);
+// "banmoves M1 M2 ...": the searches of the position set up last must not play these moves; the
+// next "position" lifts the ban.
+void BanRootMoves(char** tokens, int count);
+
+// A "go" command's limits; a negative time, or a zero count, is one the GUI did not give.
+struct GoParams {
+  int64_t timeLeftMs;   // the engine's own clock
+  int64_t incrementMs;  // the engine's increment per move
+  int movesToGo;
+  int64_t moveTimeMs;  // exactly this long
+  int depth;
+  int64_t nodes;
+  bool infinite;  // until "stop"
+  bool ponder;    // on the opponent's time, until "ponderhit" or "stop"
+  bool perft;     // count move paths to depth instead of searching
+};
+// Reads UCI's go tokens (the words after "go"): times in milliseconds, the side to move's own
+// clock chosen from wtime/btime and winc/binc. Unknown tokens are skipped.
+void ReadUciGo(char** tokens, int count, GoParams& go);
+// Reads UCCI's: time, increment and movetime in seconds, or milliseconds when millis is set;
+// "time" is the engine's own clock, the opponent's fields are read and not used.
+void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go);
+
+// The time a search of go may take: it starts no iteration after limitMs and is cut at abortMs.
+// The clock is budgeted as the xboard front end budgets it (MoveBudget, AbortLimit), a missing
+// "movestogo" counting as a whole game in one period; "movetime" caps both. Without any time,
+// both are UINT32_MAX.
+struct GoBudget {
+  uint32_t limitMs;
+  uint32_t abortMs;
+};
+GoBudget BudgetOfGo(const GoParams& go);
+
+// Centipawns per unit of the evaluation: a pawn across the river is worth about 25 units, a
+// rook 206, so four units a centipawn puts the pawn near 100 (the xboard post line uses the same
+// factor).
+constexpr int kCentipawnsPerUnit = 4;
+// The score as UCI writes it after "score": "cp X", or "mate N" (moves, negative when the engine
+// is mated).
+void FormatUciScore(char* buf, int size, int score);
+// The score as UCCI writes it: centipawns, or for a mate 10000 less the plies to it (negative
+// when the engine is mated).
+void FormatUcciScore(char* buf, int size, int score);
+
+// Lines: a "position" line carries the whole game, far more than the xboard loop's 256 bytes.
+constexpr int kUciLineSize = 1 << 16;
+constexpr int kUciMaxTokens = kUciLineSize / 2;
+// Reads one command line into line (size bytes); a longer line is cut, its rest dropped and
+// said in an "info string" line. False at the end of input.
+bool ReadUciLine(char* line, int size);
+
+// Start-up for both front ends: interrupt ignored, the engine state at its start values, the
+// book read without the xboard loop's report line.
+void StartUciEngine();
+// "ucinewgame": the start position and fresh search tables.
+void StartNewUciGame();
+
+// The engine settings both front ends offer as options.
+int EngineHashMegabytes();
+void SetEngineHash(const char* megabytes);
+void ClearEngineHash();
+void SetEngineBookUse(bool on);
+// A book file path; "" or "<empty>" goes back to the usual places.
+void SetEngineBookFile(const char* path);
+
+// "go perft N": every root move with its count of paths N plies deep, then their total.
+void PrintPerftDivide(int depth);
+
+enum UciDialect : int { kUciDialect, kUcciDialect };
+// Searches the position for go and answers as the dialect does: "info" lines per iteration,
+// then "bestmove M [ponder P]"; with no legal move "info depth 0 score mate 0" and UCI's
+// "bestmove (none)" or UCCI's "nobestmove". The position is left as it was.
+void RunGoSearch(const GoParams& go, UciDialect dialect);
