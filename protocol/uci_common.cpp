@@ -293,6 +293,7 @@ void FormatUcciScore(char* buf, int size, int score) {
 }
 
 bool ReadUciLine(char* line, int size) {
+  fflush(stdout);
   if (!fgets(line, size, protocolIn)) return false;
   size_t n = strlen(line);
   if (n + 1 == size_t(size) && line[n - 1] != '\n') {

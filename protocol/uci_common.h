@@ -72,7 +72,8 @@ void FormatUcciScore(char* buf, int size, int score);
 // Lines: a "position" line carries the whole game, far more than the xboard loop's 256 bytes.
 constexpr int kUciLineSize = 1 << 16;
 constexpr int kUciMaxTokens = kUciLineSize / 2;
-// Reads one command line into line (size bytes); a longer line is cut, its rest dropped and
+// Flushes standard output, so every answer is out before the engine waits, and reads one
+// command line into line (size bytes); a longer line is cut, its rest dropped and
 // said in an "info string" line. False at the end of input.
 bool ReadUciLine(char* line, int size);
 
