@@ -17,5 +17,11 @@ extern const char* const kBookPath;
 extern BookRecord BookRecords[kBookCapacity];
 extern int BookCount;
 
-// Reads the book file at every engine reset.
+// Reads the book file at every engine reset: the path set by SetBookPath when one is set,
+// else kBookPath.
 void LoadBook();
+// Makes path the place the book is read from (copied; a path of 4096 bytes or more is refused
+// and keeps the old setting); null or "" goes back to kBookPath. Returns 1 if set.
+int SetBookPath(const char* path);
+// The path set, "" when none is.
+const char* BookPathSet();
