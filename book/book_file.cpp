@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 // The records are read straight into memory, so the in-memory layout must be the file's.
 static_assert(sizeof(BookRecord) == 8, "a book record is 8 bytes");
@@ -14,13 +15,25 @@ BookRecord BookRecords[kBookCapacity];
 int BookCount;
 int bookReportOn = 1;
 
+static char bookPathSet[4096];
+
+int SetBookPath(const char* path) {
+  if (!path) path = "";
+  const size_t length = strlen(path);
+  if (length >= sizeof bookPathSet) return 0;
+  memcpy(bookPathSet, path, length + 1);
+  return 1;
+}
+
+const char* BookPathSet() { return bookPathSet; }
+
 // Replaces the loaded book by the file's whole records, at most kBookCapacity of them; a missing
 // file keeps the last book. Only the records actually read are counted, so a file that shrinks
 // between the size and the read (or a folder of that name) leaves no stale records in use.
 // Plain descriptors rather than stdio: the reset runs while the engine plays, and a FILE would
 // take heap memory.
 void LoadBook() {
-  int fd = open(kBookPath, O_RDONLY);
+  int fd = open(bookPathSet[0] ? bookPathSet : kBookPath, O_RDONLY);
   if (fd < 0) return;
   off_t size = lseek(fd, 0, SEEK_END);
   off_t count = size > 0 ? size / off_t(sizeof(BookRecord)) : 0;

@@ -17,7 +17,13 @@ extern const char* const kBookPath;
 extern BookRecord BookRecords[kBookCapacity];
 extern int BookCount;
 
-// Reads the book file at every engine reset and, while bookReportOn is set (the xboard front
-// end's way), prints the report line.
+// Reads the book file at every engine reset: the path set by SetBookPath when one is set,
+// else kBookPath.
 void LoadBook();
+// Makes path the place the book is read from (copied; a path of 4096 bytes or more is refused
+// and keeps the old setting); null or "" goes back to kBookPath. Returns 1 if set.
+int SetBookPath(const char* path);
+// The path set, "" when none is.
+const char* BookPathSet();
+// While set (the xboard front end's way), LoadBook prints its report line.
 extern int bookReportOn;

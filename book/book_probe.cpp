@@ -56,10 +56,7 @@ Move DrawBookMove(const Move* moves, const int* weights, int count, int r) {
   return 0;
 }
 
-int bookMovesOn = 1;
-
 Move PickBookMove() {
-  if (!bookMovesOn) return 0;
   Move moves[kBookMaxCandidates];
   int weights[kBookMaxCandidates];
   const int count = GatherBookMoves(position, moves, weights);

@@ -11,7 +11,5 @@ int GatherBookMoves(const BoardState& pos, Move* moves, int* weights);
 // The candidate whose share of the weights holds r (0 <= r < total weight); weight-0
 // candidates are never chosen. 0 when r lies past them all.
 Move DrawBookMove(const Move* moves, const int* weights, int count, int r);
-// A weighted random book move for the global position (or its mirror image), or 0; always 0
-// while bookMovesOn is 0 (a GUI's own book plays instead).
+// A weighted random book move for the global position (or its mirror image), or 0.
 Move PickBookMove();
-extern int bookMovesOn;

@@ -2,13 +2,13 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "board/position.h"
 #include "protocol/engine_state.h"
+#include "protocol/input.h"
 #include "search/root.h"
-
-FILE* protocolIn = stdin;
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -159,6 +159,7 @@ void StartEngine() {
 // The engine announces its move; with none to make it resigns and only follows the game.
 static LoopStep RunEngineTurn() {
   TurnReport turn = PlayEngineTurn();
+  if (turn.dropped) return kStepStopped;
   if (!turn.moved) {
     printf("resign\n");
     EnterForceMode();
@@ -171,8 +172,8 @@ static LoopStep RunEngineTurn() {
 LoopStep RunLoopStep() {
   fflush(stdout);
   if (EngineToMove()) return RunEngineTurn();
-  char line[256];
-  if (!fgets(line, sizeof line, protocolIn)) return kStepEnded;
+  char line[kInputLineSize];
+  if (!ReadInputLine(line)) return kStepEnded;
   return ExecuteLine(line) ? kStepRead : kStepEnded;
 }
 

@@ -115,14 +115,18 @@ bool TakeBackMoves(int count) {
   return true;
 }
 
+void BudgetMove(const GameClock& clock) {
+  moveTimeLimit = uint32_t(MoveBudget(clock.movesToGo, clock.timeLeftMs, clock.incrementMs));
+  moveAbortLimit = AbortLimit(clock.timeLeftMs);
+}
+
 TurnReport PlayEngineTurn() {
   const uint32_t start = GetTickCount();
-  moveTimeLimit = uint32_t(MoveBudget(gameClock.movesToGo, gameClock.timeLeftMs, gameClock.incrementMs));
-  moveAbortLimit = AbortLimit(gameClock.timeLeftMs);
+  BudgetMove(gameClock);
   nodeCount = 0;
-  const char* text = ThinkMove();
-  if (!text) return TurnReport{false, nullptr};
+  const int result = Think(1);
+  if (result != kThinkMoved) return TurnReport{false, result == kThinkDropped, nullptr};
   turnColour = OtherColour(turnColour);
   ChargeClock(gameClock, GetTickCount() - start);
-  return TurnReport{true, text};
+  return TurnReport{true, false, MoveToText(rootBestMove)};
 }

@@ -75,11 +75,15 @@ bool ApplyOpponentMove(Move mv);
 // game does not hold that many.
 bool TakeBackMoves(int count);
 
+// Sets moveTimeLimit and moveAbortLimit for one move on this clock.
+void BudgetMove(const GameClock& clock);
+
 struct TurnReport {
-  bool moved;            // false: no legal move, the engine resigns
+  bool moved;            // false: no move (see dropped)
+  bool dropped;          // the search was dropped by the listener; otherwise no legal move, the engine resigns
   const char* moveText;  // the move made (MoveToText's buffer) when moved
 };
-// The engine's turn: budgets the time, lets the root search choose and make the move, passes the
-// turn and charges the clock. What the engine then does in the game (announcing the move,
-// resigning) is the front end's business.
+// The engine's turn: budgets the time, lets the root search choose and make the move within
+// searchLimits, passes the turn and charges the clock. A dropped search changes nothing. What
+// the engine then does in the game (announcing the move, resigning) is the front end's business.
 TurnReport PlayEngineTurn();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "protocol/command_loop.h"
+#include "protocol/input.h"
 #include "protocol/uci.h"
 #include "protocol/ucci.h"
 
@@ -27,10 +28,10 @@ static bool HoldsWord(const char* line) {
 void RunFrontEnd() {
   // Ignored from the start, whichever protocol follows.
   signal(SIGINT, SIG_IGN);
-  char line[256];
+  char line[kInputLineSize];
   // Lines without a word name no protocol; the xboard loop would pass over them too.
   bool got;
-  while ((got = fgets(line, sizeof line, protocolIn)) && !HoldsWord(line)) {
+  while ((got = ReadInputLine(line)) && !HoldsWord(line)) {
   }
   const FrontEnd chosen = got ? FrontEndOfLine(line) : kXboardFrontEnd;
   if (chosen == kUciFrontEnd) return RunUci(line);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/options.h"
 #include "protocol/uci_common.h"
 
 // Times of "go" in milliseconds rather than seconds.
@@ -14,7 +15,7 @@ static void PrintIdentity() {
   printf("option usemillisec type check default false\n");
   printf("option usebook type check default true\n");
   printf("option bookfiles type string default <empty>\n");
-  printf("option hashsize type spin default %d min 1 max 2048\n", EngineHashMegabytes());
+  printf("option hashsize type spin default %d min 1 max 2048\n", HashMegabytes());
   printf("option ponder type check default false\n");
   printf("option newgame type button\n");
   printf("ucciok\n");
@@ -35,7 +36,7 @@ static void SetOption(char** tokens, int count, const char* raw) {
   if (SameWord(name, "usemillisec")) {
     useMillisec = IsTrue(value);
   } else if (SameWord(name, "usebook")) {
-    SetEngineBookUse(IsTrue(value));
+    SetBookEnabled(IsTrue(value));
   } else if (SameWord(name, "bookfiles")) {
     // A path may hold blanks: it is the rest of the line after the name.
     const char* path = raw + strlen(tokens[0]);

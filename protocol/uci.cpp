@@ -5,17 +5,15 @@
 
 #include "board/position.h"
 #include "protocol/engine_state.h"
+#include "protocol/options.h"
 #include "protocol/uci_common.h"
 #include "rules/perft.h"
-
-// What the options hold beyond the shared engine settings.
-static bool ponderOption;
 
 static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");
   printf("id author Veldor\n");
   // Short lines: some adapters cut long option lines.
-  printf("option name Hash type spin default %d min 1 max 2048\n", EngineHashMegabytes());
+  printf("option name Hash type spin default %d min 1 max 2048\n", HashMegabytes());
   printf("option name Clear Hash type button\n");
   printf("option name Ponder type check default false\n");
   printf("option name OwnBook type check default true\n");
@@ -40,11 +38,11 @@ static void SetOption(char** tokens, int count, const char* rawValue) {
   if (SameWord(name, "Hash")) {
     SetEngineHash(value);
   } else if (SameWord(name, "Clear Hash")) {
-    ClearEngineHash();
+    ClearHash();
   } else if (SameWord(name, "Ponder")) {
-    ponderOption = SameWord(value, "true");
+    SetPonderEnabled(SameWord(value, "true"));
   } else if (SameWord(name, "OwnBook")) {
-    SetEngineBookUse(SameWord(value, "true"));
+    SetBookEnabled(SameWord(value, "true"));
   } else if (SameWord(name, "BookFile")) {
     SetEngineBookFile(value);
   } else if (SameWord(name, "UCI_Variant")) {

@@ -8,7 +8,8 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
-#include "protocol/command_loop.h"
+#include "protocol/input.h"
+#include "protocol/options.h"
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
@@ -120,7 +121,9 @@ static int bannedMoveCount;
 void BanRootMoves(char** tokens, int count) {
   for (int i = 0; i < count && bannedMoveCount < kMaxMoves; i++) {
     Move mv = ReadUciMove(tokens[i]);
-    if (mv) bannedMoves[bannedMoveCount++] = mv;
+    bool known = false;
+    for (int j = 0; j < bannedMoveCount; j++) known |= bannedMoves[j] == mv;
+    if (mv && !known) bannedMoves[bannedMoveCount++] = mv;
   }
 }
 
@@ -186,7 +189,8 @@ static bool ReadTime(const char* token, bool seconds, int64_t& ms) {
 }
 
 static void ClearGo(GoParams& go) {
-  go = GoParams{-1, -1, 0, -1, 0, 0, false, false, false};
+  memset(&go, 0, sizeof go);
+  go.timeLeftMs = go.incrementMs = go.moveTimeMs = -1;
 }
 
 static int SmallCount(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
@@ -216,6 +220,9 @@ void ReadUciGo(char** tokens, int count, GoParams& go) {
       go.nodes = v, i++;
     } else if (SameWord(word, "perft") && ReadCount(next, v)) {
       go.perft = true, go.depth = SmallCount(v), i++;
+    } else if (SameWord(word, "searchmoves")) {
+      for (Move mv; i + 1 < count && (mv = ReadUciMove(tokens[i + 1])) != 0; i++)
+        if (go.searchMoveCount < int(sizeof go.searchMoves / sizeof *go.searchMoves)) go.searchMoves[go.searchMoveCount++] = mv;
     }
   }
 }
@@ -292,16 +299,38 @@ void FormatUcciScore(char* buf, int size, int score) {
     snprintf(buf, size_t(size), "%d", score * kCentipawnsPerUnit);
 }
 
+// A line the listener took from the input while waiting, read before the queue.
+static char heldLine[kInputLineSize];
+static bool lineHeld;
+
+// The next piece of a line: the held one, else the oldest queued (waiting for one).
+static bool ReadPiece(char* piece) {
+  if (lineHeld) {
+    memcpy(piece, heldLine, sizeof heldLine);
+    lineHeld = false;
+    return true;
+  }
+  return ReadInputLine(piece);
+}
+
 bool ReadUciLine(char* line, int size) {
   fflush(stdout);
-  if (!fgets(line, size, protocolIn)) return false;
-  size_t n = strlen(line);
-  if (n + 1 == size_t(size) && line[n - 1] != '\n') {
-    int c;
-    while ((c = fgetc(protocolIn)) != EOF && c != '\n') {
+  char piece[kInputLineSize];
+  if (!ReadPiece(piece)) return false;
+  // The input hands over long lines in pieces; a piece without a line feed has a sequel.
+  size_t n = 0;
+  bool cut = false;
+  for (;;) {
+    const size_t k = strlen(piece);
+    if (n + k < size_t(size)) {
+      memcpy(line + n, piece, k + 1);
+      n += k;
+    } else {
+      cut = true;
     }
-    printf("info string line longer than %d characters: its end was dropped\n", size - 2);
+    if (k == 0 || piece[k - 1] == '\n' || !ReadPiece(piece)) break;
   }
+  if (cut) printf("info string line longer than %d characters: its end was dropped\n", size - 1);
   return true;
 }
 
@@ -315,25 +344,22 @@ void StartNewUciGame() {
   SetupPosition(position, nullptr);
   turnColour = kRedColour;
   engineColour = kNoColour;
-  TtClear();
+  bannedMoveCount = 0;
+  ClearHash();
 }
-
-static int hashMegabytes = 16;
-
-int EngineHashMegabytes() { return hashMegabytes; }
 
 void SetEngineHash(const char* megabytes) {
   int64_t mb;
-  if (!ReadCount(megabytes, mb)) return;
-  hashMegabytes = int(mb > 1 << 20 ? 1 << 20 : mb);
+  if (ReadCount(megabytes, mb)) SetHashMegabytes(mb > 1 << 20 ? 1 << 20 : int(mb));
 }
 
-void ClearEngineHash() { TtClear(); }
-
-void SetEngineBookUse(bool on) { bookMovesOn = on; }
-
 void SetEngineBookFile(const char* path) {
-  printf("info string book file %s not read\n", path);
+  if (SameWord(path, "<empty>")) path = "";
+  if (!SetBookFile(path)) {
+    printf("info string book path too long: the book file is unchanged\n");
+    return;
+  }
+  if (*path) printf("info string book %s: %d moves\n", path, BookCount);
 }
 
 void PrintPerftDivide(int depth) {
@@ -352,14 +378,97 @@ void PrintPerftDivide(int depth) {
   printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
 }
 
-// The reply the search expects to its move, from the table entry of the position after it;
-// 0 when there is none or it is not legal there.
-static Move PonderMove() {
-  int hashMove = 0;
-  TtProbe(-kMateScore, kMateScore, 0, hashMove);
-  if (!hashMove || !IsPseudoLegal(position, hashMove) || !PlayMove(position, hashMove)) return 0;
-  TakeBackMove(position);
-  return hashMove;
+static UciDialect searchDialect;
+
+// Whether a queued line starts with the word, as a whole word.
+static bool LineIs(const char* line, const char* word) {
+  while (IsBlank(*line)) line++;
+  const size_t n = strlen(word);
+  return !strncmp(line, word, n) && (IsBlank(line[n]) || !line[n]);
+}
+
+static bool LineIsBlank(const char* line) {
+  while (IsBlank(*line)) line++;
+  return !*line;
+}
+
+// Answers what may come while the engine thinks, oldest first: "isready", "stop", "ponderhit".
+// Any other command waits for the loop, which runs it once "bestmove" is out; "quit", and any
+// command during a search without an end of its own (infinite, pondering), first ends the
+// search with its move. Waiting, it blocks until a line comes; at the end of input the search
+// ends too.
+static void ListenWhileSearching(int wait) {
+  if (wait && !lineHeld && QueuedLines() == 0) {
+    fflush(stdout);
+    lineHeld = ReadInputLine(heldLine);
+  } else {
+    PollInput();
+  }
+  for (;;) {
+    const char* line = lineHeld ? heldLine : QueuedLines() ? QueuedLine(0) : nullptr;
+    if (!line) break;
+    if (LineIs(line, "isready")) {
+      printf("readyok\n");
+      fflush(stdout);
+    } else if (LineIs(line, "stop")) {
+      StopSearch(kStopAndPlay);
+    } else if (LineIs(line, "ponderhit")) {
+      if (searchLimits.ponder) PonderHit();
+    } else if (!LineIsBlank(line) && !LineIs(line, "debug")) {
+      if (!SearchTimed() || LineIs(line, "quit")) StopSearch(kStopAndPlay);
+      return;
+    }
+    if (lineHeld)
+      lineHeld = false;
+    else
+      DropQueuedLine(0);
+  }
+  if (InputEnded() && !lineHeld && QueuedLines() == 0) StopSearch(kStopAndPlay);
+}
+
+// One "info" line per iteration.
+static void ReportIteration(const SearchReport& r) {
+  char score[32];
+  if (searchDialect == kUciDialect)
+    FormatUciScore(score, sizeof score, r.score);
+  else
+    FormatUcciScore(score, sizeof score, r.score);
+  const uint32_t ms = r.elapsedMs;
+  const uint64_t nps = uint64_t(r.nodes) * 1000 / (ms ? ms : 1);
+  if (searchDialect == kUciDialect)
+    printf("info depth %d seldepth %d score %s nodes %d nps %llu time %u pv", r.depth, r.selDepth, score, r.nodes,
+           (unsigned long long)nps, ms);
+  else
+    printf("info depth %d score %s time %u nodes %d pv", r.depth, score, ms, r.nodes);
+  for (int i = 0; i < r.pvLength; i++) printf(" %s", WriteUciMove(r.pv[i]));
+  printf("\n");
+  fflush(stdout);
+}
+
+// Bans, for the search about to run, the moves not in a searchmoves list (when one was given)
+// and the moves of "banmoves".
+static void Exclude(Move mv) {
+  for (int i = 0; i < excludedMoveCount; i++)
+    if (excludedMoves[i] == mv) return;
+  if (excludedMoveCount < kMaxMoves) excludedMoves[excludedMoveCount++] = mv;
+}
+
+static void SetExcludedMoves(const GoParams& go) {
+  excludedMoveCount = 0;
+  for (int i = 0; i < bannedMoveCount; i++) Exclude(bannedMoves[i]);
+  if (go.searchMoveCount == 0) return;
+  int moves[kMaxMoves];
+  const int n = ListMoves(position, moves, 0);
+  const int banned = excludedMoveCount;
+  int listedCount = 0;
+  for (int i = 0; i < n; i++) {
+    bool listed = false;
+    for (int j = 0; j < go.searchMoveCount; j++) listed |= go.searchMoves[j] == moves[i];
+    if (!listed) Exclude(moves[i]);
+    listedCount += listed;
+  }
+  // A list of nothing that can be played restricts nothing.
+  if (listedCount == 0) excludedMoveCount = banned;
 }
 
 void RunGoSearch(const GoParams& go, UciDialect dialect) {
@@ -367,17 +476,27 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   moveTimeLimit = budget.limitMs;
   moveAbortLimit = budget.abortMs;
   nodeCount = 0;
-  const int depth = go.depth > 0 && go.depth < kMaxPly ? go.depth : kMaxPly;
-  const char* text = ThinkMoveToDepth(depth);
-  if (!text) {
+  ResetSearchLimits();
+  if (go.depth > 0 && go.depth < kMaxPly) searchLimits.depth = go.depth;
+  if (go.nodes > 0) searchLimits.nodes = go.nodes > INT32_MAX ? INT32_MAX : int32_t(go.nodes);
+  searchLimits.infinite = go.infinite;
+  searchLimits.ponder = go.ponder;
+  SetExcludedMoves(go);
+  searchDialect = dialect;
+  const SearchReporter savedReporter = searchReporter;
+  searchReporter = ReportIteration;
+  searchListener = ListenWhileSearching;
+  const int result = Think(0);
+  searchListener = nullptr;
+  searchReporter = savedReporter;
+  excludedMoveCount = 0;
+  ResetSearchLimits();
+  if (result != kThinkMoved) {
     printf("info depth 0 score mate 0\n");
     printf(dialect == kUciDialect ? "bestmove (none)\n" : "nobestmove\n");
     return;
   }
-  const Move best = rootBestMove;
-  const Move ponder = PonderMove();
-  TakeBackGameMove(position);
-  printf("bestmove %s", WriteUciMove(best));
-  if (ponder) printf(" ponder %s", WriteUciMove(ponder));
+  printf("bestmove %s", WriteUciMove(rootBestMove));
+  if (rootPvLength > 1 && rootPv[0] == rootBestMove) printf(" ponder %s", WriteUciMove(rootPv[1]));
   printf("\n");
 }

@@ -40,6 +40,8 @@ struct GoParams {
   bool infinite;  // until "stop"
   bool ponder;    // on the opponent's time, until "ponderhit" or "stop"
   bool perft;     // count move paths to depth instead of searching
+  int searchMoveCount;  // UCI's searchmoves: only these root moves, when there are any
+  Move searchMoves[128];
 };
 // Reads UCI's go tokens (the words after "go"): times in milliseconds, the side to move's own
 // clock chosen from wtime/btime and winc/binc. Unknown tokens are skipped.
@@ -83,12 +85,9 @@ void StartUciEngine();
 // "ucinewgame": the start position and fresh search tables.
 void StartNewUciGame();
 
-// The engine settings both front ends offer as options.
-int EngineHashMegabytes();
+// Option values as both front ends write them, onto the shared engine options: a Hash size in
+// MB, and a book file path ("" or "<empty>" for the usual place), read at once.
 void SetEngineHash(const char* megabytes);
-void ClearEngineHash();
-void SetEngineBookUse(bool on);
-// A book file path; "" or "<empty>" goes back to the usual places.
 void SetEngineBookFile(const char* path);
 
 // "go perft N": every root move with its count of paths N plies deep, then their total.
@@ -97,5 +96,9 @@ void PrintPerftDivide(int depth);
 enum UciDialect : int { kUciDialect, kUcciDialect };
 // Searches the position for go and answers as the dialect does: "info" lines per iteration,
 // then "bestmove M [ponder P]"; with no legal move "info depth 0 score mate 0" and UCI's
-// "bestmove (none)" or UCCI's "nobestmove". The position is left as it was.
+// "bestmove (none)" or UCCI's "nobestmove". The position is left as it was. While it thinks,
+// "isready" is answered, "stop" ends the search with its move, "ponderhit" turns a pondering
+// search into a timed one (its time so far counting); other lines run after it, and "quit" or
+// a line that comes while an infinite or pondering search runs ends the search with its move.
+// A search without an end of its own prints "bestmove" only once stopped.
 void RunGoSearch(const GoParams& go, UciDialect dialect);

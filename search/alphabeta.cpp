@@ -12,6 +12,8 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   if (SearchAborted()) return 0;
   if (depth <= 0) return Quiesce(alpha, beta);
   nodeCount++;
+  ClearPv(position.ply);
+  if (position.ply > selDepth) selDepth = position.ply;
   // A repetition ends the line; so does the deepest ply.
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
@@ -62,6 +64,7 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       alpha = s;
       bound = kBoundExact;
       bestMove = m;
+      SetPv(position.ply, m);
     }
   }
 

@@ -14,9 +14,11 @@ int StaticScore() {
 int Quiesce(int alpha, int beta) {
   // Check the clock, then end the line at a repetition or the deepest ply.
   if (SearchAborted()) return 0;
+  ClearPv(position.ply);
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
   nodeCount++;
+  if (position.ply > selDepth) selDepth = position.ply;
   if (position.ply == kMaxPly) return StaticScore();
 
   int best = -kMateScore;

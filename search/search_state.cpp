@@ -2,10 +2,21 @@
 
 #include <ctime>
 
+#include "search/transposition.h"
+
 int32_t nodeCount;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
 int searchAborted;
+int searchStop;
+SearchLimits searchLimits = {kMaxPly, 0, 0, 0};
+SearchListener searchListener;
+BoardState searchRoot;
+int rootDepth, rootMoveTotal, rootMovesDone;
+Move rootMoveNow;
+int selDepth;
+uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
+int pvLength[kMaxPly + 1];
 
 // Milliseconds past searchStart at which the search is aborted; never while disarmed.
 static uint64_t abortAfterMs = UINT64_MAX;
@@ -17,11 +28,26 @@ uint32_t GetTickCount() {
   return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
 }
 
+void ResetSearchLimits() { searchLimits = SearchLimits{kMaxPly, 0, 0, 0}; }
+
+void StopSearch(int how) {
+  if (how > searchStop) searchStop = how;
+  searchAborted = 1;
+}
+
+// The abort point of a timed search, counted from searchStart; the clock's own bound is
+// counted from `from` milliseconds into the search.
+static void SetAbortPoint(uint32_t from) {
+  abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
+  if (abortAfterMs > uint64_t(from) + moveAbortLimit) abortAfterMs = uint64_t(from) + moveAbortLimit;
+}
+
 void ArmSearchAbort(uint32_t start) {
   searchStart = start;
   searchAborted = 0;
-  abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
-  if (abortAfterMs > moveAbortLimit) abortAfterMs = moveAbortLimit;
+  searchStop = kStopNone;
+  abortAfterMs = UINT64_MAX;
+  if (SearchTimed()) SetAbortPoint(0);
 }
 
 void DisarmSearchAbort() {
@@ -29,6 +55,22 @@ void DisarmSearchAbort() {
   searchAborted = 0;
 }
 
+void PonderHit() {
+  searchLimits.ponder = 0;
+  if (SearchTimed()) SetAbortPoint(SearchElapsed());
+}
+
+uint32_t SearchElapsed() { return GetTickCount() - searchStart; }
+
 void PollSearchClock() {
+  if (searchListener) searchListener(0);
+  if (searchAborted) return;
+  if (searchLimits.nodes > 0 && nodeCount >= searchLimits.nodes) StopSearch(kStopAndPlay);
   if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
+}
+
+int MateMoves(int score) {
+  if (score > kRepLossScore) return (kMateScore - score + 1) / 2;
+  if (score < -kRepLossScore) return -((kMateScore + score) / 2);
+  return 0;
 }

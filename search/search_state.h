@@ -1,7 +1,23 @@
 #pragma once
-// What every node of a search shares: the node count, the time limits, the clock the search
-// polls and the flag that aborts it. A search that listens for input while it thinks grows here.
+// What every node of a search shares: the node count, the limits, the clock the search polls,
+// the flag that aborts it, the listener that lets a front end hear its GUI while the search
+// runs, and the principal variation.
+//
+// How a front end drives a search (single-threaded throughout):
+//  - before it starts: set searchLimits (depth, nodes, infinite, ponder), moveTimeLimit and
+//    moveAbortLimit for a timed search, and searchListener;
+//  - while it runs: every few thousand nodes (the cadence of the clock poll, so the tree
+//    searched is the same whether anyone listens or not) the search calls searchListener(0),
+//    which must not block. The listener reads its input and may call StopSearch (play the best
+//    move so far, or drop the search without a move) or PonderHit. A search with no end of its
+//    own (infinite, or pondering) that has nothing left to search calls searchListener(1)
+//    instead, which may block until a line arrives, until the listener stops it;
+//  - after each iteration the search calls searchReporter with the iteration's result.
+// The listener must not touch the position, which is mid-search: searchRoot holds the root.
 #include <cstdint>
+
+#include "board/move.h"
+#include "board/position.h"
 
 extern int32_t nodeCount;
 // The search stops deepening once an iteration ends past moveTimeLimit milliseconds.
@@ -13,20 +29,90 @@ extern uint32_t moveAbortLimit;
 // Milliseconds since some fixed moment, wrapping at 32 bits; only differences are used.
 uint32_t GetTickCount();
 
-// Set once a search has run far past its time limit, which only hostile set-up positions (a
-// board full of rooks, say) manage within one iteration; every node then returns at once and
-// the root plays the best move of the work it finished.
+// Limits of the next search.
+struct SearchLimits {
+  int depth;      // iterations at most, 1..kMaxPly
+  int32_t nodes;  // stop and play once about this many nodes are searched; 0: no limit
+  int infinite;   // no time limit and no end of its own: runs until stopped (analysis)
+  int ponder;     // pondering: as infinite until PonderHit turns the time limit on
+};
+extern SearchLimits searchLimits;
+// Depth kMaxPly, no node limit, timed, not pondering: the search of an engine turn.
+void ResetSearchLimits();
+// True while the search has a time limit (neither infinite nor pondering).
+inline bool SearchTimed() { return !searchLimits.infinite && !searchLimits.ponder; }
+
+// Why a search ended early: nothing, stop and play the best move so far ("?", "stop"), or
+// drop it without a move (a command that changes the game, a move during analysis).
+enum : int { kStopNone = 0, kStopAndPlay = 1, kStopAndDrop = 2 };
+extern int searchStop;
+// Ends the running search as soon as the tree unwinds; a drop outranks a play request.
+void StopSearch(int how);
+
+// Set once a search must end: stopped by the listener, over its node limit, or run far past
+// its time limit (which only hostile set-up positions, a board full of rooks say, manage
+// within one iteration); every node then returns at once and the root plays (or drops) the
+// best move of the work it finished.
 extern int searchAborted;
 
-// Arms the abort for a search started at start: it fires well beyond the longest last
+// Arms the time abort of a search started at start: it fires well beyond the longest last
 // iteration an ordinary position produces (four times moveTimeLimit plus a second, at most
-// moveAbortLimit), so ordinary play never meets it.
+// moveAbortLimit), so ordinary play never meets it. An untimed search is never aborted by time.
+// Also clears searchStop.
 void ArmSearchAbort(uint32_t start);
 // Disarms it again and clears the flag, so that searches called directly are never cut.
 void DisarmSearchAbort();
+// The predicted move came: the pondering search goes on as a timed search whose time so far
+// counts (it started when pondering did), with moveTimeLimit and moveAbortLimit as they are
+// now, the abort limit counted from now.
+void PonderHit();
+// Milliseconds since the running (or last) search started.
+uint32_t SearchElapsed();
+
+typedef void (*SearchListener)(int wait);
+extern SearchListener searchListener;
+
 void PollSearchClock();
-// Polls the clock every few thousand nodes; true once the search is aborted.
+// Polls the clock and the listener every few thousand nodes; true once the search is aborted.
 inline bool SearchAborted() {
   if ((nodeCount & 4095) == 0 && !searchAborted) PollSearchClock();
   return searchAborted != 0;
 }
+
+// The root position of the running (or last) search, for listeners that answer about it.
+extern BoardState searchRoot;
+// Progress at the root, for status lines: the iteration, the legal moves, how many of them
+// this iteration has searched and the one being searched.
+extern int rootDepth, rootMoveTotal, rootMovesDone;
+extern Move rootMoveNow;
+// Deepest ply any node of the search reached.
+extern int selDepth;
+
+// Principal variation: row p holds the best line found from the node at ply p, pvLength[p]
+// moves long. Every node clears its row on entry and sets it when a move raises alpha.
+extern uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
+extern int pvLength[kMaxPly + 1];
+inline void ClearPv(int ply) { pvLength[ply] = 0; }
+inline void SetPv(int ply, Move mv) {
+  const int n = ply < kMaxPly ? pvLength[ply + 1] : 0;
+  pvMoves[ply][0] = uint16_t(mv);
+  for (int i = 0; i < n; i++) pvMoves[ply][i + 1] = pvMoves[ply + 1][i];
+  pvLength[ply] = n + 1;
+}
+
+// One finished iteration (or, when the search is cut, the best line so far).
+struct SearchReport {
+  int depth;
+  int selDepth;
+  int score;  // search units, for the side to move at the root
+  uint32_t elapsedMs;
+  int32_t nodes;
+  int pvLength;
+  Move pv[kMaxPly];
+};
+typedef void (*SearchReporter)(const SearchReport& report);
+// Called after every iteration; the default prints the xboard post line when posting is on.
+extern SearchReporter searchReporter;
+// Moves to mate for a score: N > 0 when the side to move mates in N moves, -N when it is mated
+// in N, 0 for any other score (repetition scores included).
+int MateMoves(int score);

@@ -1,17 +1,52 @@
 #include "search/transposition.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "board/position.h"
 
-TtEntry transpositionTable[1 << kTtBits];
+static TtEntry defaultTable[1 << kTtBits];
+TtEntry* transpositionTable = defaultTable;
+uint32_t ttMask = kTtMask;
+uint8_t ttAge;
+// The mapped table, when one is in use.
+static void* mappedTable;
+static size_t mappedBytes;
 
-void TtClear() { memset(transpositionTable, 0, sizeof transpositionTable); }
+void TtClear() {
+  memset(transpositionTable, 0, (size_t(ttMask) + 1) * sizeof(TtEntry));
+  ttAge = 0;
+}
+
+void TtNewSearch() { ttAge++; }
+
+int TtMegabytes() { return int(((uint64_t(ttMask) + 1) * sizeof(TtEntry)) >> 20); }
+
+int TtResize(int megabytes) {
+  int bits = kTtMinBits;
+  while (bits < kTtMaxBits && (uint64_t(sizeof(TtEntry)) << (bits + 1)) <= (uint64_t(megabytes > 0 ? megabytes : 0) << 20)) bits++;
+  const size_t bytes = sizeof(TtEntry) << bits;
+  TtEntry* table = defaultTable;
+  void* mapped = nullptr;
+  if (bits > kTtBits) {
+    mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return TtMegabytes();
+    table = static_cast<TtEntry*>(mapped);
+  }
+  if (mappedTable) munmap(mappedTable, mappedBytes);
+  mappedTable = mapped;
+  mappedBytes = mapped ? bytes : 0;
+  transpositionTable = table;
+  ttMask = uint32_t((size_t(1) << bits) - 1);
+  TtClear();
+  return TtMegabytes();
+}
 
 void TtStore(int bound, int score, int depth, Move move) {
-  TtEntry& e = transpositionTable[position.key.slotKey & kTtMask];
-  // Depth-preferred: a deeper result in the slot is worth more than this one.
-  if (e.depth > depth) return;
+  TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
+  // Depth-preferred: a deeper result of this search is worth more than this one.
+  if (e.depth > depth && e.age == ttAge) return;
   // Mates are held as the distance from this position, so that any ply can use them; repetition
   // scores belong to the path, not the position, and are kept out where possible.
   int stored = score;
@@ -26,12 +61,13 @@ void TtStore(int bound, int score, int depth, Move move) {
   e.bound = uint8_t(bound);
   e.score = int16_t(stored);
   e.move = uint16_t(move);
+  e.age = ttAge;
   e.guard1 = position.key.guard1;
   e.guard2 = position.key.guard2;
 }
 
 int TtProbe(int alpha, int beta, int depth, int& hashMove) {
-  const TtEntry& e = transpositionTable[position.key.slotKey & kTtMask];
+  const TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
   // Another position in the slot (or none): no move, no score.
   if (e.guard1 != position.key.guard1 || e.guard2 != position.key.guard2) {
     hashMove = 0;

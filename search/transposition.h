@@ -14,25 +14,47 @@ constexpr int kRepLossScore = 9900;
 constexpr int kNoScore = -30000;
 
 // One slot per position, 16 bytes:
-//   depth(8) bound(8) score(16) | move(16) (padding 16) | guard1(32) | guard2(32)
-// The slot number is the low 20 bits of slotKey; the guards confirm the position.
+//   depth(8) bound(8) score(16) | move(16) age(8) (padding 8) | guard1(32) | guard2(32)
+// The slot number is the low bits of slotKey (20 of them at the default size); the guards
+// confirm the position. age is the search that wrote the entry, which matters only when the
+// table is kept from one search to the next.
 struct TtEntry {
   uint8_t depth;
   uint8_t bound;
   int16_t score;
   uint16_t move;
+  uint8_t age;
+  uint8_t padding;
   uint32_t guard1;
   uint32_t guard2;
 };
 static_assert(sizeof(TtEntry) == 16, "the table's size and the layout above assume 16 bytes");
 
+// The default table: 2^20 entries (16 MB) in a static array.
 constexpr int kTtBits = 20;
 constexpr uint32_t kTtMask = (1u << kTtBits) - 1;
-extern TtEntry transpositionTable[1 << kTtBits];
+// Sizes TtResize accepts: 2^16 entries (1 MB) to 2^27 (2 GB).
+constexpr int kTtMinBits = 16;
+constexpr int kTtMaxBits = 27;
+// The table in use and its slot mask (entries - 1).
+extern TtEntry* transpositionTable;
+extern uint32_t ttMask;
+// Search number stamped into new entries; an older entry gives way to any new one.
+extern uint8_t ttAge;
 
 void TtClear();
-// Records the global position's result; a deeper entry in the slot is kept. Mate scores are
-// stored relative to the position; repetition scores without a move are not stored.
+// Makes the table the largest power of two entries that fits in megabytes MB (within the sizes
+// above), cleared. Up to the default size it uses the static array; a larger table is mapped
+// here, once, and the old one unmapped: call it between searches, never during one. When the
+// memory cannot be had the table stays as it was. Returns the table's size in MB.
+int TtResize(int megabytes);
+// Table size in MB.
+int TtMegabytes();
+// The next search keeps the table: entries written from now on are the newer ones.
+void TtNewSearch();
+// Records the global position's result; a deeper entry of the same search in the slot is
+// kept. Mate scores are stored relative to the position; repetition scores without a move are
+// not stored.
 void TtStore(int bound, int score, int depth, Move move);
 // A usable score for the global position, or kNoScore; hashMove gets the stored move of a
 // matching entry (0 otherwise) in every case.

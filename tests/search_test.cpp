@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -369,13 +370,14 @@ TEST_F(SearchTest, RootShortcuts) {
   EXPECT_EQ(nodeCount, 123);
   EXPECT_EQ(position.side, kBlack);
 
-  // Mate in one: found at depth 1 (the check extension looks one ply deeper), played at once.
+  // Mate in one: found at depth 1 (the check extension looks one ply deeper), shown as a mate
+  // in one and played at once.
   SetUpFen("4k4/R8/9/9/9/9/9/9/9/1R3K3 w");
   moveTimeLimit = 1000000;
   nodeCount = 0;
   testing::internal::CaptureStdout();
   text = ThinkMove();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::regex_match(testing::internal::GetCapturedStdout(), std::regex(" 1 100001 +[0-9]+ +[0-9]+ b0b9\n")));
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "b0b9");
   EXPECT_EQ(position.records[position.recordCount - 1].move, M("b0b9"));

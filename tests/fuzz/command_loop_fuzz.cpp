@@ -1,6 +1,9 @@
 // Arbitrary bytes as the GUI's side of the conversation, run step by step through the command
 // loop itself; only the clock is held small before each engine turn, so that "go" and engine
 // moves stay quick.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include "board/position.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
+#include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -67,12 +71,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static char text[1 << 16];
-  if (size > sizeof text) size = sizeof text;
-  memcpy(text, data, size);
-  FILE* in = fmemopen(text, size, "r");
-  if (!in) return 0;
-  protocolIn = in;
+  // A memory file: the loop reads it through a descriptor, as it reads a pipe.
+  static int fd = memfd_create("quorvex-loop-fuzz", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || write(fd, data, size) != ssize_t(size) || lseek(fd, 0, SEEK_SET) != 0) return 0;
+  SetInputDescriptor(fd);
   StartEngine();
   HoldClockSmall();
   int turns = 0;
@@ -86,9 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const LoopStep step = RunLoopStep();
     if (step == kStepEnded) break;
-    if (engineTurn) CheckEngineTurn(before, step == kStepMoved);
+    if (engineTurn && step != kStepStopped) CheckEngineTurn(before, step == kStepMoved);
   }
-  protocolIn = stdin;
-  fclose(in);
+  SetInputDescriptor(0);
   return 0;
 }

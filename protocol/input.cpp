@@ -1,0 +1,93 @@
+#include "protocol/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+
+static int inputFd = 0;
+static bool inputEnded;
+
+// Bytes read but not yet cut into lines.
+static char chunk[4096];
+static int chunkAt, chunkEnd;
+// The line being collected.
+static char partial[kInputLineSize];
+static int partialLength;
+
+// The queue: slot numbers of the waiting lines in order, then the free slots.
+static char slots[kInputQueueLines][kInputLineSize];
+static int order[kInputQueueLines];
+static int queued;
+
+void SetInputDescriptor(int fd) {
+  inputFd = fd;
+  inputEnded = false;
+  chunkAt = chunkEnd = partialLength = queued = 0;
+  for (int i = 0; i < kInputQueueLines; i++) order[i] = i;
+}
+
+static void QueuePartial() {
+  char* slot = slots[order[queued++]];
+  memcpy(slot, partial, size_t(partialLength));
+  slot[partialLength] = 0;
+  partialLength = 0;
+}
+
+// Cuts the read bytes into lines while the queue has room.
+static void CutLines() {
+  while (chunkAt < chunkEnd && queued < kInputQueueLines) {
+    const char c = chunk[chunkAt++];
+    partial[partialLength++] = c;
+    if (c == '\n' || partialLength == kInputLineSize - 1) QueuePartial();
+  }
+  if (inputEnded && chunkAt == chunkEnd && partialLength > 0 && queued < kInputQueueLines) QueuePartial();
+}
+
+// One read of the descriptor, once the last one is cut up; with wait false only when the poll
+// says it will not block.
+static void Fill(bool wait) {
+  CutLines();
+  if (inputEnded || chunkAt < chunkEnd || queued == kInputQueueLines) return;
+  if (!wait) {
+    pollfd p = {inputFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+  }
+  const ssize_t n = read(inputFd, chunk, sizeof chunk);
+  if (n <= 0) {
+    inputEnded = true;
+  } else {
+    chunkAt = 0;
+    chunkEnd = int(n);
+  }
+  CutLines();
+}
+
+bool PollInput() {
+  Fill(false);
+  return queued > 0;
+}
+
+int QueuedLines() { return queued; }
+
+const char* QueuedLine(int i) { return slots[order[i]]; }
+
+void DropQueuedLine(int i) {
+  const int slot = order[i];
+  for (int j = i; j < queued - 1; j++) order[j] = order[j + 1];
+  order[--queued] = slot;
+  CutLines();
+}
+
+bool ReadInputLine(char* line) {
+  while (queued == 0 && !inputEnded) Fill(true);
+  if (queued == 0) return false;
+  strcpy(line, QueuedLine(0));
+  DropQueuedLine(0);
+  return true;
+}
+
+bool InputEnded() { return inputEnded; }
+
+// Standard input from the start, before any front end names a descriptor.
+static const bool inputReady = (SetInputDescriptor(0), true);

@@ -1,0 +1,31 @@
+#pragma once
+// Command lines from the GUI, read so that the search never blocks on them. The search's
+// listener polls the descriptor with a zero timeout every few thousand nodes; complete lines
+// wait in a static queue, in the order they came, until a front end takes them. Only the idle
+// loop blocks, and it drains the queue first. While the queue is full the descriptor is left
+// alone: further input waits in the pipe, so nothing is ever lost.
+//
+// A line is what fgets with a 256-byte buffer gives: at most 255 characters, its line feed
+// included when it had one; a longer line comes in pieces, each a line of its own. A last line
+// without a line feed is still a line.
+#include <cstddef>
+
+constexpr int kInputLineSize = 256;
+constexpr int kInputQueueLines = 64;
+
+// Reads from fd from now on (0, standard input, at start) and forgets everything buffered.
+void SetInputDescriptor(int fd);
+// Moves whatever the descriptor holds right now into the queue, without waiting; true when at
+// least one line is queued afterwards.
+bool PollInput();
+// Lines waiting in the queue.
+int QueuedLines();
+// The i-th waiting line, 0 the oldest; valid until the queue changes.
+const char* QueuedLine(int i);
+// Removes the i-th waiting line; the later ones move up.
+void DropQueuedLine(int i);
+// Takes the oldest waiting line into line (kInputLineSize bytes), waiting for one when none is
+// queued. False at the end of input once every line has been taken.
+bool ReadInputLine(char* line);
+// True once the descriptor has reached its end (or failed); queued lines may still wait.
+bool InputEnded();

@@ -1,0 +1,27 @@
+#include "protocol/options.h"
+
+#include "book/book_file.h"
+#include "search/root.h"
+#include "search/transposition.h"
+
+static int ponderEnabled;
+
+void SetBookEnabled(int on) { bookMovesEnabled = on != 0; }
+int BookEnabled() { return bookMovesEnabled; }
+
+bool SetBookFile(const char* path) {
+  if (!SetBookPath(path)) return false;
+  LoadBook();
+  return true;
+}
+const char* BookFile() { return BookPathSet(); }
+
+int SetHashMegabytes(int megabytes) { return TtResize(megabytes); }
+int HashMegabytes() { return TtMegabytes(); }
+
+void SetTableKept(int on) { tableKept = on != 0; }
+int TableKept() { return tableKept; }
+void ClearHash() { TtClear(); }
+
+void SetPonderEnabled(int on) { ponderEnabled = on != 0; }
+int PonderEnabled() { return ponderEnabled; }
