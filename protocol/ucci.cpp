@@ -21,7 +21,9 @@ static void PrintIdentity() {
   printf("ucciok\n");
 }
 
-static bool IsTrue(const char* value) { return SameWord(value, "true") || SameWord(value, "on"); }
+static bool IsTrue(const char* value) {
+  return SameWord(value, "true") || SameWord(value, "on") || SameWord(value, "1");
+}
 
 // "setoption NAME [VALUE]"; the UCI form "setoption name NAME value VALUE", which adapters
 // send for some options, is read too. The value runs to the end of the line.

@@ -1,5 +1,7 @@
 #include "protocol/uci_common.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -190,7 +192,7 @@ static bool ReadTime(const char* token, bool seconds, int64_t& ms) {
 
 static void ClearGo(GoParams& go) {
   memset(&go, 0, sizeof go);
-  go.timeLeftMs = go.incrementMs = go.moveTimeMs = -1;
+  go.timeLeftMs = go.incrementMs = go.moveTimeMs = kNoTime;
 }
 
 static int SmallCount(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
@@ -257,14 +259,14 @@ void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go) {
 
 GoBudget BudgetOfGo(const GoParams& go) {
   GoBudget budget{UINT32_MAX, UINT32_MAX};
-  if (go.timeLeftMs >= 0 || go.incrementMs >= 0) {
-    const int left = ClampMs(go.timeLeftMs < 0 ? 0 : go.timeLeftMs);
-    const int increment = ClampMs(go.incrementMs < 0 ? 0 : go.incrementMs);
+  if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
+    const int left = ClampMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
+    const int increment = ClampMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
     budget.limitMs = uint32_t(MoveBudget(go.movesToGo, left, increment));
     budget.abortMs = AbortLimit(left);
   }
-  if (go.moveTimeMs >= 0) {
-    const uint32_t ms = uint32_t(ClampMs(go.moveTimeMs));
+  if (go.moveTimeMs != kNoTime) {
+    const uint32_t ms = uint32_t(ClampMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs));
     if (ms < budget.limitMs) budget.limitMs = ms;
     if (ms < budget.abortMs) budget.abortMs = ms;
   }
@@ -359,7 +361,11 @@ void SetEngineBookFile(const char* path) {
     printf("info string book path too long: the book file is unchanged\n");
     return;
   }
-  if (*path) printf("info string book %s: %d moves\n", path, BookCount);
+  // A file that cannot be read keeps the book there was.
+  if (*path && access(path, R_OK) != 0)
+    printf("info string cannot read book file %s\n", path);
+  else if (*path)
+    printf("info string book file %s: %d records\n", path, BookCount);
 }
 
 void PrintPerftDivide(int depth) {
@@ -492,10 +498,12 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   excludedMoveCount = 0;
   ResetSearchLimits();
   if (result != kThinkMoved) {
-    printf("info depth 0 score mate 0\n");
-    printf(dialect == kUciDialect ? "bestmove (none)\n" : "nobestmove\n");
+    // The side to move has lost: mated, or stalemated, which loses in xiangqi too.
+    printf(dialect == kUciDialect ? "info depth 0 score mate 0\nbestmove (none)\n" : "info depth 0 score -10000\nnobestmove\n");
     return;
   }
+  // A book move is played unsearched: no root move was counted.
+  if (rootMoveTotal == 0) printf("info string book move\n");
   printf("bestmove %s", WriteUciMove(rootBestMove));
   if (rootPvLength > 1 && rootPv[0] == rootBestMove) printf(" ponder %s", WriteUciMove(rootPv[1]));
   printf("\n");

@@ -2,6 +2,7 @@
 // What the UCI and UCCI front ends share: their notation (FEN letters r n b a k c p, ranks 0..9
 // or, in UCI on request, 1..10), the "position" command, the "go" parameters and the time they
 // give a search, and the score as the report lines write it.
+#include <climits>
 #include <cstdint>
 
 #include "board/move.h"
@@ -29,7 +30,8 @@ bool SetUpUciPosition(char** tokens, int count);
 // next "position" lifts the ban.
 void BanRootMoves(char** tokens, int count);
 
-// A "go" command's limits; a negative time, or a zero count, is one the GUI did not give.
+// A "go" command's limits; kNoTime, or a zero count, is one the GUI did not give.
+constexpr int64_t kNoTime = INT64_MIN;
 struct GoParams {
   int64_t timeLeftMs;   // the engine's own clock
   int64_t incrementMs;  // the engine's increment per move
@@ -95,8 +97,8 @@ void PrintPerftDivide(int depth);
 
 enum UciDialect : int { kUciDialect, kUcciDialect };
 // Searches the position for go and answers as the dialect does: "info" lines per iteration,
-// then "bestmove M [ponder P]"; with no legal move "info depth 0 score mate 0" and UCI's
-// "bestmove (none)" or UCCI's "nobestmove". The position is left as it was. While it thinks,
+// then "bestmove M [ponder P]"; with no legal move UCI's "info depth 0 score mate 0" and
+// "bestmove (none)", or UCCI's "info depth 0 score -10000" and "nobestmove". The position is left as it was. While it thinks,
 // "isready" is answered, "stop" ends the search with its move, "ponderhit" turns a pondering
 // search into a timed one (its time so far counting); other lines run after it, and "quit" or
 // a line that comes while an infinite or pondering search runs ends the search with its move.

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "board/keys.h"
+#include "protocol/front_end.h"
+#include "protocol/uci_common.h"
 #include "tests/support.h"
 
 namespace {
@@ -91,6 +94,177 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// The first word chooses the protocol; only "uci" and "ucci" themselves leave xboard.
+TEST(FrontEnd, FirstWordChoosesTheProtocol) {
+  struct Case {
+    const char* line;
+    FrontEnd chosen;
+  } cases[] = {
+      {"uci\n", kUciFrontEnd},     {"ucci\n", kUcciFrontEnd}, {"uci\r\n", kUciFrontEnd},
+      {"  uci extra\n", kUciFrontEnd}, {"xboard\n", kXboardFrontEnd}, {"UCI\n", kXboardFrontEnd},
+      {"ucinewgame\n", kXboardFrontEnd}, {"uc\n", kXboardFrontEnd}, {"h2e2\n", kXboardFrontEnd},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrontEndOfLine(c.line), c.chosen) << c.line;
+}
+
+// Every way GUIs write a position sets up the same board, side and key as the xboard FEN.
+TEST(UciNotation, FenFormsSetUpTheSameBoard) {
+  struct Case {
+    const char* line;  // the words after "position"
+    const char* fen;   // the same position as setboard reads it
+  } cases[] = {
+      {"startpos", kStartFen},
+      {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", kStartFen},
+      {"fen rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kStartFen},
+      {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR r moves", kStartFen},
+      {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR", kStartFen},
+      {"fen 3k5/4a4/2n1b4/9/9/9/9/2B1N4/4A4/4K4 b 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
+      {"fen 3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b - - 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
+      {"startpos moves h2e2 h9g7", "rheakae1r/9/1c4hc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RHEAKAEHR w"},
+  };
+  for (const Case& c : cases) {
+    BoardState expected;
+    SetUpFen(c.fen, expected);
+    char line[256];
+    snprintf(line, sizeof line, "%s", c.line);
+    char* tokens[64];
+    const int n = SplitTokens(line, tokens, 64);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SetUpUciPosition(tokens, n)) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.line;
+    EXPECT_EQ(memcmp(position.squares, expected.squares, sizeof expected.squares), 0) << c.line;
+    EXPECT_EQ(position.side, expected.side) << c.line;
+    EXPECT_EQ(position.key.guard2, expected.key.guard2) << c.line;
+    EXPECT_EQ(PositionFault(position), nullptr) << c.line;
+  }
+}
+
+TEST(UciNotation, MoveTextInBothRankNumberings) {
+  struct Case {
+    int rankBase;
+    const char* text;
+    const char* engineText;  // the same move in the engine's own text, "" when no move
+  } cases[] = {
+      {0, "h2e2", "h2e2"},   {0, "a0i9", "a0i9"},   {1, "h3e3", "h2e2"},  {1, "h10g8", "h9g7"},
+      {1, "a1i10", "a0i9"},  {0, "a10a9", ""},      {1, "h0e0", ""},      {1, "h11e1", ""},
+      {0, "j1a1", ""},       {0, "h2e2x", ""},      {0, "h2e", ""},       {0, "", ""},
+      {0, "H2E2", ""},       {1, "a10a1", "a9a0"},
+  };
+  for (const Case& c : cases) {
+    uciRankBase = c.rankBase;
+    const Move mv = ReadUciMove(c.text);
+    if (!*c.engineText) {
+      EXPECT_EQ(mv, 0) << c.text;
+      continue;
+    }
+    EXPECT_EQ(mv, M(c.engineText)) << c.text;
+    EXPECT_STREQ(WriteUciMove(mv), c.text);
+  }
+  uciRankBase = 0;
+}
+
+// The clock of the side to move, in the dialect's units; unknown words and missing numbers are
+// passed over.
+TEST(UciGo, ParametersInEveryCombination) {
+  auto uci = [](const char* text, bool blackToMove) {
+    SetUpFen(blackToMove ? "4k4/9/9/9/9/9/9/9/9/4K4 b" : "4k4/9/9/9/9/9/9/9/9/4K4 w");
+    static char line[256];
+    snprintf(line, sizeof line, "%s", text);
+    char* tokens[64];
+    GoParams params;
+    ReadUciGo(tokens, SplitTokens(line, tokens, 64), params);
+    return params;
+  };
+  GoParams go = uci("wtime 300000 btime 290000 winc 2000 binc 1000 movestogo 40", false);
+  EXPECT_EQ(go.timeLeftMs, 300000);
+  EXPECT_EQ(go.incrementMs, 2000);
+  EXPECT_EQ(go.movesToGo, 40);
+  go = uci("btime 290000 wtime 300000 binc 1000 winc 2000", true);
+  EXPECT_EQ(go.timeLeftMs, 290000);
+  EXPECT_EQ(go.incrementMs, 1000);
+  EXPECT_EQ(go.movesToGo, 0);
+  go = uci("ponder joho movetime 4970 depth 7 nodes 5000000 infinite wtime", false);
+  EXPECT_TRUE(go.ponder && go.infinite);
+  EXPECT_EQ(go.moveTimeMs, 4970);
+  EXPECT_EQ(go.depth, 7);
+  EXPECT_EQ(go.nodes, 5000000);
+  EXPECT_EQ(go.timeLeftMs, kNoTime);
+  go = uci("wtime -500 searchmoves e0d0 e0f0 depth 2", false);
+  EXPECT_EQ(go.timeLeftMs, -500);
+  ASSERT_EQ(go.searchMoveCount, 2);
+  EXPECT_EQ(go.searchMoves[1], M("e0f0"));
+  EXPECT_EQ(go.depth, 2);
+  go = uci("perft 3", false);
+  EXPECT_TRUE(go.perft);
+  EXPECT_EQ(go.depth, 3);
+
+  auto ucci = [](const char* text, bool millis) {
+    static char line[256];
+    snprintf(line, sizeof line, "%s", text);
+    char* tokens[64];
+    GoParams params;
+    ReadUcciGo(tokens, SplitTokens(line, tokens, 64), millis, params);
+    return params;
+  };
+  go = ucci("time 20 opptime 20 oppincrement 1 increment 1", false);
+  EXPECT_EQ(go.timeLeftMs, 20000);
+  EXPECT_EQ(go.incrementMs, 1000);
+  go = ucci("ponder time 41.5 movestogo 12", false);
+  EXPECT_TRUE(go.ponder);
+  EXPECT_EQ(go.timeLeftMs, 41500);
+  EXPECT_EQ(go.movesToGo, 12);
+  go = ucci("time 122998 opptime 110000 movetime 4970", true);
+  EXPECT_EQ(go.timeLeftMs, 122998);
+  EXPECT_EQ(go.moveTimeMs, 4970);
+  go = ucci("draw depth 9", false);
+  EXPECT_EQ(go.depth, 9);
+  EXPECT_EQ(go.timeLeftMs, kNoTime);
+}
+
+// The clock is budgeted as the xboard engine turn budgets it; movetime caps it.
+TEST(UciGo, TimeBudget) {
+  struct Case {
+    int64_t left, increment;
+    int movesToGo;
+    int64_t moveTime;
+    uint32_t limit, abort;
+  } cases[] = {
+      {300000, kNoTime, 40, kNoTime, 3191, 150000},        // as "level 40 5 0"
+      {150000, 5000, 0, kNoTime, 3670, 75000},             // sudden death counts as 40 to go
+      {10000, kNoTime, 1, kNoTime, 625, 5000},             // the period's last move
+      {300000, kNoTime, 40, 1000, 1000, 1000},             // movetime caps both
+      {kNoTime, kNoTime, 0, 4970, 4970, 4970},             // movetime alone
+      {-2000, kNoTime, 0, kNoTime, 0, UINT32_MAX},         // overdrawn: the first iteration's move
+      {kNoTime, kNoTime, 0, kNoTime, UINT32_MAX, UINT32_MAX},  // depth, nodes or stop end it
+  };
+  for (const Case& c : cases) {
+    GoParams go{};
+    go.timeLeftMs = c.left, go.incrementMs = c.increment, go.movesToGo = c.movesToGo, go.moveTimeMs = c.moveTime;
+    const GoBudget b = BudgetOfGo(go);
+    EXPECT_EQ(b.limitMs, c.limit) << c.left << " " << c.moveTime;
+    EXPECT_EQ(b.abortMs, c.abort) << c.left << " " << c.moveTime;
+  }
+}
+
+TEST(UciScore, CentipawnsAndMates) {
+  struct Case {
+    int score;
+    const char* uci;
+    const char* ucci;
+  } cases[] = {
+      {25, "cp 100", "100"},       {-3, "cp -12", "-12"},        {9999, "mate 1", "9999"},
+      {9997, "mate 2", "9997"},    {-9998, "mate -1", "-9998"},  {-9996, "mate -2", "-9996"},
+      {9890, "cp 39560", "39560"},  // a repetition lost by the opponent is no mate
+  };
+  for (const Case& c : cases) {
+    char buf[32];
+    FormatUciScore(buf, sizeof buf, c.score);
+    EXPECT_STREQ(buf, c.uci) << c.score;
+    FormatUcciScore(buf, sizeof buf, c.score);
+    EXPECT_STREQ(buf, c.ucci) << c.score;
+  }
+}
 
 // An interrupt, as GUIs send before each move, must neither end nor disturb the engine.
 TEST(Protocol, InterruptIsIgnored) {
