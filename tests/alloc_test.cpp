@@ -5,6 +5,8 @@
 // sanitizer's allocator hook counts instead, since its malloc must stay in place.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +16,11 @@
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
+#include "protocol/options.h"
+#include "protocol/uci.h"
+#include "protocol/uci_common.h"
+#include "protocol/ucci.h"
 #include "search/root.h"
 #include "tests/support.h"
 
@@ -177,6 +184,51 @@ TEST(Allocation, EngineResetAllocatesNothing) {
       "setboard rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w",
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
+}
+
+// The UCI and UCCI commands of a game, their searches and their error answers included.
+TEST(Allocation, UciAndUcciLinesAllocateNothing) {
+  // A pipe that stays silent: the searches' listener finds no line and no end of input.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  SetInputDescriptor(fds[0]);
+  static const char* const kUci[] = {
+      "uci", "isready", "setoption name OwnBook value false", "setoption name Clear Hash", "ucinewgame",
+      "position startpos moves h2e2 h9g7", "go depth 3", "go wtime 1000 btime 1000 movestogo 10 depth 3",
+      "position fen 3k5/R8/9/9/9/9/p8/9/9/1R2K4 b", "go depth 3", "position fen 4k4/9/9 w",
+      "position startpos moves h2e2 h2e2", "go perft 2", "setoption name RanksFromOne value true",
+      "fen 4k4/9/9/9/9/9/9/9/9/4K4 r moves e1d1", "go searchmoves e10e9 depth 2", "joho bogus",
+      "setoption name Nonsense value 1",
+  };
+  static const char* const kUcci[] = {
+      "ucci", "setoption usemillisec true", "setoption usebook false", "position startpos moves h2e2",
+      "banmoves h9g7", "go time 5000 increment 0 depth 3", "position fen 4r4/9/9/9/9/9/9/9/8r/3K5 w", "go depth 2",
+      "bogus",
+  };
+  static char line[kUciLineSize];
+  for (int ucci = 0; ucci < 2; ucci++) {
+    const char* const* lines = ucci ? kUcci : kUci;
+    const int count = ucci ? int(sizeof kUcci / sizeof kUcci[0]) : int(sizeof kUci / sizeof kUci[0]);
+    for (int pass = 0; pass < 2; pass++) {
+      {
+        QuietStdout quiet;
+        StartUciEngine();
+      }
+      for (int i = 0; i < count; i++) {
+        snprintf(line, sizeof line, "%s\n", lines[i]);
+        Allocations a = CountAllocations([ucci] { ucci ? ExecuteUcciLine(line) : ExecuteUciLine(line); });
+        if (pass == 0) continue;
+        EXPECT_EQ(a.news, 0) << lines[i];
+        EXPECT_EQ(a.mallocs, 0) << lines[i];
+      }
+    }
+  }
+  uciRankBase = 0;
+  bookReportOn = 1;
+  SetBookEnabled(1);
+  SetInputDescriptor(0);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
