@@ -4,6 +4,7 @@
 // folder of its own without a book, unless the transcript has the line "@ book", which runs it
 // from the build's engine folder.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -303,6 +305,150 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
+}
+
+// The engine on pipes, driven line by line as a GUI drives it, with time limits on its answers.
+class Gui {
+ public:
+  Gui() {
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) abort();
+    pid_ = fork();
+    if (pid_ < 0) abort();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      if (chdir(folder_.path().c_str()) != 0) _exit(99);
+      execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
+      _exit(98);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Gui() {
+    if (to_ >= 0) close(to_);
+    close(from_);
+    // Only a child still running is killed: kill(-1) would reach every process there is.
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
+  }
+  void CloseInput() {
+    close(to_);
+    to_ = -1;
+  }
+  // Seconds until the first line starting with prefix comes, or -1 when it does not within
+  // timeout seconds; the lines read are kept in lines.
+  double Await(const std::string& prefix, double timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      size_t end;
+      while ((end = buffered_.find('\n')) != std::string::npos) {
+        lines.push_back(buffered_.substr(0, end));
+        buffered_.erase(0, end + 1);
+        if (lines.back().compare(0, prefix.size(), prefix) == 0) return elapsed;
+      }
+      if (elapsed > timeout) return -1;
+      pollfd p = {from_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n <= 0) return -1;
+      buffered_.append(chunk, size_t(n));
+    }
+  }
+  // The exit status once the engine ends within timeout seconds, else -1.
+  int Exit(double timeout) {
+    for (double waited = 0; pid_ > 0 && waited < timeout; waited += 0.01) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  EngineFolder folder_{"quorvex-gui"};
+  pid_t pid_;
+  int to_, from_;
+  std::string buffered_;
+};
+
+// The answers a GUI waits for while the engine thinks come at once, in both protocols:
+// isready, stop of an infinite search, stop and ponderhit of a ponder search, quit.
+TEST(UciListens, AnswersWhileThinking) {
+  for (const char* protocol : {"uci", "ucci"}) {
+    SCOPED_TRACE(protocol);
+    Gui gui;
+    const bool uci = protocol[3] == 0;
+    gui.Send(protocol);
+    ASSERT_GE(gui.Await(uci ? "uciok" : "ucciok", 5), 0);
+    gui.Send("position startpos moves h2e2");
+    gui.Send("go infinite");
+    ASSERT_GE(gui.Await("info depth 6", 10), 0);
+    gui.Send("isready");
+    EXPECT_LT(gui.Await("readyok", 5), 0.2);
+    // Thinking goes on without end until stopped.
+    EXPECT_LT(gui.Await("bestmove", 0.3), 0);
+    gui.Send("stop");
+    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+
+    // Pondering: no move before ponderhit, then a timed search whose ponder time counts.
+    gui.Send(uci ? "go ponder wtime 3000 btime 3000" : "go ponder time 3 opptime 3");
+    EXPECT_LT(gui.Await("bestmove", 0.5), 0);
+    gui.Send("ponderhit");
+    EXPECT_LT(gui.Await("bestmove", 5), 2.0);
+    gui.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
+    ASSERT_GE(gui.Await("info depth 5", 10), 0);
+    gui.Send("stop");
+    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+
+    // Quit in the middle of a search: the move, then the end (UCCI says bye).
+    gui.Send("go infinite");
+    ASSERT_GE(gui.Await("info depth 5", 10), 0);
+    gui.Send("quit");
+    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+    if (!uci) {
+      EXPECT_LT(gui.Await("bye", 5), 0.2);
+    }
+    EXPECT_EQ(gui.Exit(5), 0);
+  }
+}
+
+// Times from the clock: a move within its budget; movetime is kept; the end of input ends an
+// infinite search with its move.
+TEST(UciListens, ClockAndEndOfInput) {
+  Gui gui;
+  gui.Send("uci");
+  ASSERT_GE(gui.Await("uciok", 5), 0);
+  gui.Send("position startpos moves h2e2");
+  gui.Send("go wtime 2000 btime 2000");
+  // Black's budget is 2000 / 94 = 21 ms; the search is cut at a second at most.
+  EXPECT_LT(gui.Await("bestmove", 5), 1.2);
+  gui.Send("go movetime 300");
+  const double t = gui.Await("bestmove", 5);
+  EXPECT_GT(t, 0.25);
+  EXPECT_LT(t, 0.6);
+  gui.Send("go infinite");
+  ASSERT_GE(gui.Await("info depth 4", 10), 0);
+  gui.CloseInput();
+  EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+  EXPECT_EQ(gui.Exit(5), 0);
 }
 
 }  // namespace
