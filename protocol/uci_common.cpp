@@ -222,6 +222,10 @@ void ReadUciGo(char** tokens, int count, GoParams& go) {
       go.nodes = v, i++;
     } else if (SameWord(word, "perft") && ReadCount(next, v)) {
       go.perft = true, go.depth = SmallCount(v), i++;
+    } else if (SameWord(word, "mate") && ReadCount(next, v)) {
+      // A mate in N moves lies within 2N plies, and the search ends once it finds one.
+      if (!go.depth) go.depth = SmallCount(v > kMaxPly ? kMaxPly : 2 * v);
+      i++;
     } else if (SameWord(word, "searchmoves")) {
       for (Move mv; i + 1 < count && (mv = ReadUciMove(tokens[i + 1])) != 0; i++)
         if (go.searchMoveCount < int(sizeof go.searchMoves / sizeof *go.searchMoves)) go.searchMoves[go.searchMoveCount++] = mv;

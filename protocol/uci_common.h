@@ -46,7 +46,8 @@ struct GoParams {
   Move searchMoves[128];
 };
 // Reads UCI's go tokens (the words after "go"): times in milliseconds, the side to move's own
-// clock chosen from wtime/btime and winc/binc. Unknown tokens are skipped.
+// clock chosen from wtime/btime and winc/binc; "mate N" searches 2N plies deep. Unknown tokens
+// are skipped.
 void ReadUciGo(char** tokens, int count, GoParams& go);
 // Reads UCCI's: time, increment and movetime in seconds, or milliseconds when millis is set;
 // "time" is the engine's own clock, the opponent's fields are read and not used.

@@ -197,6 +197,8 @@ TEST(UciGo, ParametersInEveryCombination) {
   ASSERT_EQ(go.searchMoveCount, 2);
   EXPECT_EQ(go.searchMoves[1], M("e0f0"));
   EXPECT_EQ(go.depth, 2);
+  go = uci("mate 3", false);
+  EXPECT_EQ(go.depth, 6);
   go = uci("perft 3", false);
   EXPECT_TRUE(go.perft);
   EXPECT_EQ(go.depth, 3);
