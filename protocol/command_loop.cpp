@@ -3,11 +3,15 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/position.h"
+#include "book/book_probe.h"
 #include "protocol/engine_state.h"
 #include "protocol/input.h"
+#include "protocol/options.h"
+#include "rules/legality.h"
 #include "search/root.h"
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -81,25 +85,239 @@ static void OpponentMove(const char* text) {
   if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n", text);
 }
 
-bool ExecuteLine(char* line) {
+// What the engine does besides following the game: analysing (force mode plus thinking without
+// end), the depth limit of "sd", and pondering on the reply it expects after its own move.
+static bool analysing;
+static int depthLimit = kMaxPly;
+// The reply the engine expects after its last move, and the position it is expected in (its
+// guard words); "hint" names it, pondering plays it on the board and thinks from there.
+static Move expectedReply;
+static uint64_t expectedReplyKey;
+// Once per engine move: after a wrong guess the engine waits for the game to go on.
+static bool ponderTried;
+
+// What the listener is listening for: the engine thinks on its move, ponders on the expected
+// reply, or analyses.
+enum : int { kListenOnMove, kListenPondering, kListenAnalysing };
+static int listenMode;
+static uint32_t ponderHitTick;
+static bool ponderHitCame;
+
+static uint64_t PositionKey(const BoardState& pos) { return uint64_t(pos.key.guard1) << 32 | pos.key.guard2; }
+
+// The first word of a line into word (256 bytes); the pointer to the line after its blanks.
+static const char* FirstWord(const char* line, char* word) {
   const char* p = line;
   while (IsBlank(*p)) p++;
-  if (!*p) return true;
-  char word[256];
   int n = 0;
   while (p[n] && !IsBlank(p[n]) && n < 255) {
     word[n] = p[n];
     n++;
   }
   word[n] = 0;
+  return p;
+}
+
+// The book moves of pos with their share of the weights, one line each, each beginning with a
+// blank, then an empty line.
+static void PrintBookMoves(const BoardState& pos) {
+  Move moves[kBookMaxCandidates];
+  int weights[kBookMaxCandidates];
+  const int count = GatherBookMoves(pos, moves, weights);
+  int total = 0;
+  for (int i = 0; i < count; i++) total += weights[i];
+  if (count == 0) printf(" no book moves\n");
+  for (int i = 0; i < count; i++)
+    printf(" %s %d%%\n", MoveToText(moves[i]), total ? int((int64_t(weights[i]) * 100 + total / 2) / total) : 0);
+  printf("\n");
+}
+
+// The position the GUI sees: the search root, less the expected reply while pondering.
+static void GamePosition(BoardState& pos) {
+  pos = searchRoot;
+  if (listenMode == kListenPondering) TakeBackMove(pos);
+}
+
+// "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
+static void PrintStatus() {
+  printf("stat01: %u %d %d %d %d", SearchElapsed() / 10, nodeCount, rootDepth, rootMoveTotal - rootMovesDone,
+         rootMoveTotal);
+  if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
+  printf("\n");
+}
+
+// Commands that change the game or the mode: a search is dropped for them, and they run once it
+// has unwound. While pondering or analysing a move line is one too (unless it is the reply
+// pondered on), and so are the commands that change how the engine thinks or its tables.
+static bool StopsTheSearch(const char* word, const char* line) {
+  static const char* const kWords[] = {"new",  "quit", "force", "white",  "black",
+                                       "setboard", "edit", "undo", "remove", "result"};
+  static const char* const kIdleWords[] = {"go", "playother", "exit", "analyze", "memory", "option"};
+  for (const char* w : kWords)
+    if (!strcmp(word, w)) return true;
+  if (listenMode == kListenOnMove) return false;
+  for (const char* w : kIdleWords)
+    if (!strcmp(word, w)) return true;
+  if (listenMode == kListenPondering && !strcmp(word, "easy")) return true;
+  return IsMoveText(line);
+}
+
+// The predicted reply came: it is already on the board, so the search goes on as the engine's
+// turn, with the time spent pondering counted.
+static void TakePonderHit(Move mv) {
+  printf("you entered %x\n", mv);
+  turnColour = OtherColour(turnColour);
+  ponderHitTick = GetTickCount();
+  ponderHitCame = true;
+  listenMode = kListenOnMove;
+  BudgetMove(gameClock);
+  PonderHit();
+}
+
+// While the engine thinks on its move only "?" (play now) and the commands that stop the search
+// are acted on; every other line waits, in order, for the move to be out ("ping" included).
+static void ListenOnMove() {
+  for (int i = 0; i < QueuedLines(); i++) {
+    char word[256];
+    const char* line = FirstWord(QueuedLine(i), word);
+    if (!strcmp(word, "?")) {
+      DropQueuedLine(i);
+      StopSearch(kStopAndPlay);
+      return;
+    }
+    if (StopsTheSearch(word, line)) {
+      StopSearch(kStopAndDrop);
+      return;
+    }
+  }
+}
+
+// While pondering or analysing the engine is idle as far as the GUI knows: lines run in order
+// at once, until one needs the search out of the way.
+static void ListenIdle() {
+  while (QueuedLines() > 0 && !searchStop) {
+    char word[256], text[kInputLineSize];
+    strcpy(text, QueuedLine(0));
+    const char* line = FirstWord(text, word);
+    if (listenMode == kListenPondering && IsMoveText(line) && TextToMove(line) == expectedReply) {
+      DropQueuedLine(0);
+      TakePonderHit(expectedReply);
+      ListenOnMove();
+      return;
+    }
+    if (StopsTheSearch(word, line)) {
+      StopSearch(kStopAndDrop);
+      return;
+    }
+    DropQueuedLine(0);
+    BoardState pos;
+    if (!strcmp(word, "?")) {
+      // Nothing to hurry: the engine is not on move.
+    } else if (!strcmp(word, ".")) {
+      if (listenMode == kListenAnalysing) PrintStatus();
+    } else if (!strcmp(word, "hint")) {
+      const Move mv = listenMode == kListenPondering ? expectedReply : rootBestMove;
+      if (mv) printf("Hint: %s\n", MoveToText(mv));
+    } else if (!strcmp(word, "bk")) {
+      GamePosition(pos);
+      PrintBookMoves(pos);
+    } else {
+      ExecuteLine(text);
+    }
+    fflush(stdout);
+  }
+}
+
+static void Listen(int wait) {
+  PollInput();
+  if (wait) {
+    fflush(stdout);
+    WaitForInput();
+  }
+  if (listenMode == kListenOnMove)
+    ListenOnMove();
+  else
+    ListenIdle();
+  // With the input gone no line can end a search that has no end of its own.
+  if (!searchStop && !SearchTimed() && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
+  fflush(stdout);
+}
+// The reporter while the xboard front end runs: the post line when posting is on, always while
+// analysing; while pondering the line starts with the reply pondered on.
+static void ReportIteration(const SearchReport& report) {
+  if (!postEnabled && listenMode != kListenAnalysing) return;
+  if (listenMode != kListenPondering) {
+    const int saved = postEnabled;
+    postEnabled = 1;
+    PrintPostLine(report);
+    postEnabled = saved;
+    return;
+  }
+  SearchReport line = report;
+  line.pv[0] = expectedReply;
+  line.pvLength = report.pvLength < kMaxPly ? report.pvLength + 1 : kMaxPly;
+  for (int i = 1; i < line.pvLength; i++) line.pv[i] = report.pv[i - 1];
+  const int saved = postEnabled;
+  postEnabled = 1;
+  PrintPostLine(line);
+  postEnabled = saved;
+}
+
+static void SetDepthLimit(int depth) { depthLimit = depth < 1 ? 1 : depth > kMaxPly ? kMaxPly : depth; }
+
+// "option NAME=VALUE" for the options the feature lines announce.
+static void SetOption(const char* line) {
+  const char* name = line + strlen("option");
+  while (IsBlank(*name)) name++;
+  const char* eq = strchr(name, '=');
+  size_t n = eq ? size_t(eq - name) : strlen(name);
+  while (n && IsBlank(name[n - 1])) n--;
+  char value[kInputLineSize] = "";
+  if (eq) {
+    strcpy(value, eq + 1);
+    size_t v = strlen(value);
+    while (v && (value[v - 1] == '\n' || value[v - 1] == '\r')) value[--v] = 0;
+  }
+  auto is = [&](const char* option) { return strlen(option) == n && !strncmp(name, option, n); };
+  if (is("Use book")) {
+    SetBookEnabled(atoi(value));
+  } else if (is("Book file")) {
+    if (!SetBookFile(value)) printf("Error (path too long): option\n");
+  } else if (is("Keep table between moves")) {
+    SetTableKept(atoi(value));
+  } else if (is("Clear table")) {
+    ClearHash();
+  } else {
+    printf("Error (unknown option): %.*s\n", int(n), name);
+  }
+}
+
+// The engine's options as the GUI's settings dialog shows them.
+static void PrintOptionFeatures() {
+  printf("feature option=\"Use book -check %d\"\n", BookEnabled());
+  printf("feature option=\"Book file -file %s\"\n", BookFile());
+  printf("feature option=\"Keep table between moves -check %d\"\n", TableKept());
+  printf("feature option=\"Clear table -button\"\n");
+}
+
+bool ExecuteLine(char* line) {
+  char word[256];
+  const char* p = FirstWord(line, word);
+  if (!*p) return true;
 
   int v[1] = {0};
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
     printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
+    printf("feature analyze=1 memory=1\n");
+    PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
     NewGame();
+    depthLimit = kMaxPly;
+    expectedReply = 0;
+    // Analysis goes on from the new start position.
+    if (analysing) EnterForceMode();
   } else if (!strcmp(word, "quit")) {
     return false;
   } else if (!strcmp(word, "force")) {
@@ -120,7 +338,10 @@ bool ExecuteLine(char* line) {
     else
       MissingNumber(word);
   } else if (!strcmp(word, "sd")) {
-    if (ScanLine(line, "sd %d", v) != 1) MissingNumber(word);
+    if (ScanLine(line, "sd %d", v) == 1)
+      SetDepthLimit(v[0]);
+    else
+      MissingNumber(word);
   } else if (!strcmp(word, "level")) {
     SetLevel(line);
   } else if (!strcmp(word, "time")) {
@@ -130,6 +351,7 @@ bool ExecuteLine(char* line) {
       MissingNumber(word);
   } else if (!strcmp(word, "otim")) {
   } else if (!strcmp(word, "go")) {
+    analysing = false;
     EnginePlaysTurn();
   } else if (!strcmp(word, "post")) {
     postEnabled = 1;
@@ -141,6 +363,28 @@ bool ExecuteLine(char* line) {
     TakeBack(1, word);
   } else if (!strcmp(word, "remove")) {
     TakeBack(2, word);
+  } else if (!strcmp(word, "?") || !strcmp(word, ".") || !strcmp(word, "draw")) {
+    // Idle: no search to hurry or report on. A draw offer is declined by silence.
+  } else if (!strcmp(word, "analyze")) {
+    EnterForceMode();
+    analysing = true;
+  } else if (!strcmp(word, "exit")) {
+    analysing = false;
+  } else if (!strcmp(word, "hard")) {
+    SetPonderEnabled(1);
+  } else if (!strcmp(word, "easy")) {
+    SetPonderEnabled(0);
+  } else if (!strcmp(word, "hint")) {
+    if (expectedReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(expectedReply));
+  } else if (!strcmp(word, "bk")) {
+    PrintBookMoves(position);
+  } else if (!strcmp(word, "memory")) {
+    if (ScanLine(line, "memory %d", v) == 1)
+      SetHashMegabytes(v[0]);
+    else
+      MissingNumber(word);
+  } else if (!strcmp(word, "option")) {
+    SetOption(line);
   } else if (IsMoveText(line)) {
     OpponentMove(line);
   } else {
@@ -154,10 +398,25 @@ void StartEngine() {
   printf("tellics say     Quorvex 0.6_WB\n");
   printf("tellics say     by Veldor\n");
   StartEngineState();
+  analysing = false;
+  depthLimit = kMaxPly;
+  expectedReply = 0;
+  searchListener = Listen;
+  searchReporter = ReportIteration;
+}
+
+// After the engine's move: the reply its line expects, if the line goes that far.
+static void NoteExpectedReply() {
+  expectedReply = rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  expectedReplyKey = PositionKey(position);
+  ponderTried = false;
 }
 
 // The engine announces its move; with none to make it resigns and only follows the game.
 static LoopStep RunEngineTurn() {
+  ResetSearchLimits();
+  searchLimits.depth = depthLimit;
+  listenMode = kListenOnMove;
   TurnReport turn = PlayEngineTurn();
   if (turn.dropped) return kStepStopped;
   if (!turn.moved) {
@@ -166,12 +425,73 @@ static LoopStep RunEngineTurn() {
     return kStepResigned;
   }
   printf("move %s\n", turn.moveText);
+  NoteExpectedReply();
+  return kStepMoved;
+}
+
+// Analyses the game's position until a line stops it; the line then runs, and analysis starts
+// again from whatever position it leaves (or ends, on "exit").
+static LoopStep RunAnalysis() {
+  ResetSearchLimits();
+  searchLimits.depth = depthLimit;
+  searchLimits.infinite = 1;
+  listenMode = kListenAnalysing;
+  nodeCount = 0;
+  Think(0);
+  return kStepStopped;
+}
+
+// Whether to ponder now: on, playing a colour, the opponent to move in the position right after
+// the engine's move, with a reply expected there that the board takes, and not tried yet.
+static bool PonderDue() {
+  if (!PonderEnabled() || engineColour == kNoColour || EngineToMove() || ponderTried || !expectedReply) return false;
+  if (expectedReplyKey != PositionKey(position) || !IsPseudoLegal(position, expectedReply)) return false;
+  return true;
+}
+
+// Plays the expected reply on the board and thinks from there on the opponent's time. When the
+// reply comes the search goes on as the engine's turn; anything else that needs the board
+// takes the reply back and runs.
+static LoopStep RunPonder() {
+  ponderTried = true;
+  TrimRecords(position);
+  if (!PlayMove(position, expectedReply)) return kStepRead;
+  ResetSearchLimits();
+  searchLimits.depth = depthLimit;
+  searchLimits.ponder = 1;
+  listenMode = kListenPondering;
+  ponderHitCame = false;
+  nodeCount = 0;
+  const int result = Think(0);
+  if (!ponderHitCame) {
+    TakeBackMove(position);
+    return kStepStopped;
+  }
+  // The reply was made: from here it is the engine's turn as any other.
+  listenMode = kListenOnMove;
+  if (result == kThinkDropped) return kStepStopped;
+  if (result == kThinkNoMove) {
+    printf("resign\n");
+    EnterForceMode();
+    return kStepResigned;
+  }
+  PlayMove(position, rootBestMove);
+  turnColour = OtherColour(turnColour);
+  ChargeClock(gameClock, GetTickCount() - ponderHitTick);
+  printf("move %s\n", MoveToText(rootBestMove));
+  NoteExpectedReply();
   return kStepMoved;
 }
 
 LoopStep RunLoopStep() {
   fflush(stdout);
   if (EngineToMove()) return RunEngineTurn();
+  // Lines already waiting run first; with none, the engine thinks when it has reason to.
+  PollInput();
+  if (QueuedLines() == 0 && !InputEnded()) {
+    if (analysing) return RunAnalysis();
+    if (PonderDue()) return RunPonder();
+  }
   char line[kInputLineSize];
   if (!ReadInputLine(line)) return kStepEnded;
   return ExecuteLine(line) ? kStepRead : kStepEnded;

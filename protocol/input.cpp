@@ -79,8 +79,12 @@ void DropQueuedLine(int i) {
   CutLines();
 }
 
-bool ReadInputLine(char* line) {
+void WaitForInput() {
   while (queued == 0 && !inputEnded) Fill(true);
+}
+
+bool ReadInputLine(char* line) {
+  WaitForInput();
   if (queued == 0) return false;
   strcpy(line, QueuedLine(0));
   DropQueuedLine(0);

@@ -27,5 +27,7 @@ void DropQueuedLine(int i);
 // Takes the oldest waiting line into line (kInputLineSize bytes), waiting for one when none is
 // queued. False at the end of input once every line has been taken.
 bool ReadInputLine(char* line);
+// Waits until a line is queued or the input has ended.
+void WaitForInput();
 // True once the descriptor has reached its end (or failed); queued lines may still wait.
 bool InputEnded();

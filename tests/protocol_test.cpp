@@ -1,8 +1,10 @@
 // Drives the built engine as a GUI would: every tests/data/transcripts/*.txt holds the lines sent
 // ("> "), the lines expected back in order ("< " exact, "~ " a regular expression), comments
-// ("# ") and optionally the expected exit status ("= N", 0 when absent). The engine runs in a
-// folder of its own without a book, unless the transcript has the line "@ book", which runs it
-// from the build's engine folder.
+// ("# ") and optionally the expected exit status ("= N", 0 when absent). It is a conversation: a
+// line is sent only once every line expected before it has come, as a GUI waits for the
+// engine's move before it sends the next; lines sent one after another go at once. The engine
+// runs in a folder of its own without a book, unless the transcript has the line "@ book",
+// which runs it from the build's engine folder.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,9 +28,9 @@
 
 namespace {
 
+// The lines of a transcript in order: '>' sent, '<' or '~' expected.
 struct Transcript {
-  std::string input;
-  std::vector<std::string> expected;  // prefixed "<" or "~"
+  std::vector<std::string> lines;
   int exitStatus = 0;
   bool withBook = false;
 };
@@ -41,9 +43,9 @@ Transcript ReadTranscript(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     std::string body = line.size() > 2 ? line.substr(2) : "";
     switch (line[0]) {
-      case '>': t.input += body + "\n"; break;
-      case '<': t.expected.push_back("<" + body); break;
-      case '~': t.expected.push_back("~" + body); break;
+      case '>':
+      case '<':
+      case '~': t.lines.push_back(line.substr(0, 1) + body); break;
       case '=': t.exitStatus = atoi(body.c_str()); break;
       case '@': t.withBook = body == "book"; break;
       default: ADD_FAILURE() << path << ": bad line " << line;
@@ -71,22 +73,27 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
   const std::string engine = QUORVEX_ENGINE;
-  const CommandRun run = RunEngine(t.input, 120, t.withBook ? engine.substr(0, engine.rfind('/')) : "");
-  std::vector<std::string> got = SplitLines(run.out);
-  EXPECT_EQ(run.status, t.exitStatus);
-  for (size_t i = 0; i < std::max(got.size(), t.expected.size()); i++) {
-    std::string g = i < got.size() ? got[i] : "<missing>";
-    if (i >= t.expected.size()) {
-      ADD_FAILURE() << "line " << i + 1 << ": unexpected output: " << g;
-      break;
+  EngineProcess process(t.withBook ? engine.substr(0, engine.rfind('/')) : "");
+  int expected = 0;
+  for (const std::string& entry : t.lines) {
+    if (entry[0] == '>') {
+      process.Send(entry.substr(1));
+      continue;
     }
-    const std::string& e = t.expected[i];
-    if (e[0] == '<') {
-      ASSERT_EQ(g, e.substr(1)) << "line " << i + 1;
+    expected++;
+    std::string got;
+    if (!process.ReadLine(got, 60)) got = "<missing>";
+    if (entry[0] == '<') {
+      ASSERT_EQ(got, entry.substr(1)) << "line " << expected;
     } else {
-      ASSERT_TRUE(std::regex_match(g, std::regex(e.substr(1)))) << "line " << i + 1 << ": " << g << " !~ " << e.substr(1);
+      ASSERT_TRUE(std::regex_match(got, std::regex(entry.substr(1)))) << "line " << expected << ": " << got << " !~ "
+                                                                      << entry.substr(1);
     }
   }
+  process.CloseInput();
+  std::string extra;
+  if (process.ReadLine(extra, 60)) ADD_FAILURE() << "line " << expected + 1 << ": unexpected output: " << extra;
+  EXPECT_EQ(process.Wait(60), t.exitStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(TranscriptFiles()),

@@ -74,7 +74,8 @@ TEST(Soak, ForceModeGameThenGo) {
     input += "\n";
     PlayGameMove(pos, m);
   }
-  input += "time 20\ngo\nping 1\nquit\n";
+  // The input ends instead of "quit", which would stop the search: the engine moves, then ends.
+  input += "time 20\ngo\nping 1\n";
 
   const CommandRun run = RunEngine(input);
   EXPECT_EQ(run.status, 0);
@@ -139,7 +140,8 @@ TEST_P(SelfPlay, LegalToTheEnd) {
   const SelfPlayCase& c = GetParam();
   std::string input = "xboard\nprotover 2\nforce\nsetboard " + std::string(c.fen) + "\n";
   for (int i = 0; i < c.plies; i++) input += "time 5\ngo\n";
-  input += "ping 1\nquit\n";
+  // The input ends instead of "quit", which would stop the last search.
+  input += "ping 1\n";
 
   BoardState pos;
   SetUpFen(c.fen, pos);

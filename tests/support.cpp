@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -111,4 +114,116 @@ QuietStdout::~QuietStdout() {
   fflush(stdout);
   dup2(saved_, 1);
   close(saved_);
+}
+
+EngineProcess::EngineProcess(const std::string& folder) {
+  // A write to an engine that has ended must fail, not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  std::string cwd = folder;
+  if (cwd.empty()) {
+    folder_.reset(new EngineFolder("quorvex-process"));
+    cwd = folder_->path();
+  }
+  int in[2], out[2];
+  if (pipe(in) || pipe(out)) abort();
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(99);
+    execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
+    _exit(98);
+  }
+  close(in[0]);
+  close(out[1]);
+  toEngine_ = in[1];
+  fromEngine_ = out[0];
+}
+
+EngineProcess::~EngineProcess() {
+  if (toEngine_ >= 0) close(toEngine_);
+  if (status_ == -2 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(fromEngine_);
+}
+
+double EngineProcess::Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+bool EngineProcess::Send(const std::string& text) {
+  const std::string line = text + "\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = write(toEngine_, line.data() + done, line.size() - done);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool EngineProcess::ReadLine(std::string& line, double timeoutSeconds) {
+  const double until = Now() + timeoutSeconds;
+  for (;;) {
+    const size_t end = buffered_.find('\n');
+    if (end != std::string::npos) {
+      line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      return true;
+    }
+    if (ended_) {
+      if (buffered_.empty()) return false;
+      line.swap(buffered_);
+      buffered_.clear();
+      return true;
+    }
+    const double left = until - Now();
+    if (left <= 0) return false;
+    pollfd p = {fromEngine_, POLLIN, 0};
+    if (poll(&p, 1, int(left * 1000) + 1) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fromEngine_, buf, sizeof buf);
+    if (n <= 0)
+      ended_ = true;
+    else
+      buffered_.append(buf, size_t(n));
+  }
+}
+
+bool EngineProcess::ReadUntil(const std::string& prefix, std::string& line, double timeoutSeconds,
+                              std::vector<std::string>* skipped) {
+  const double until = Now() + timeoutSeconds;
+  while (ReadLine(line, until - Now())) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    if (skipped) skipped->push_back(line);
+  }
+  return false;
+}
+
+void EngineProcess::CloseInput() {
+  if (toEngine_ >= 0) close(toEngine_);
+  toEngine_ = -1;
+}
+
+int EngineProcess::Wait(double timeoutSeconds) {
+  const double until = Now() + timeoutSeconds;
+  while (status_ == -2) {
+    int status;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (Now() > until) return -1;
+    usleep(2000);
+  }
+  return status_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the unit tests share: positions from FEN text, moves as text, running the built engine
 // and the tools, temporary engine folders, and a quiet stdout.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,38 @@ CommandRun RunCommand(const std::string& command);
 // EngineFolder without a book, removed afterwards).
 CommandRun RunEngine(const std::string& input, int timeoutSeconds = 300, const std::string& folder = "");
 std::vector<std::string> SplitLines(const std::string& text);
+
+// The built engine as a child process on pipes, run in folder (by default a fresh EngineFolder
+// without a book): lines are written to it and read back with time limits, as a GUI would.
+class EngineProcess {
+ public:
+  explicit EngineProcess(const std::string& folder = "");
+  ~EngineProcess();  // kills the engine if it still runs
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+  // Writes text and a line feed; false once the engine no longer reads.
+  bool Send(const std::string& text);
+  // The next line the engine writes, without its line feed, within timeoutSeconds; false on a
+  // timeout or at the end of its output.
+  bool ReadLine(std::string& line, double timeoutSeconds);
+  // Reads lines until one starts with prefix (true) or the time runs out; the lines read before
+  // it are appended to skipped when given.
+  bool ReadUntil(const std::string& prefix, std::string& line, double timeoutSeconds,
+                 std::vector<std::string>* skipped = nullptr);
+  // Ends the engine's input.
+  void CloseInput();
+  // The exit status once the engine ends within timeoutSeconds; -1 when it does not (or dies
+  // by a signal).
+  int Wait(double timeoutSeconds);
+  // Seconds since some fixed moment, for timing answers.
+  static double Now();
+
+ private:
+  std::unique_ptr<EngineFolder> folder_;
+  int pid_ = -1, toEngine_ = -1, fromEngine_ = -1, status_ = -2;
+  std::string buffered_;
+  bool ended_ = false;
+};
 
 // Sends stdout to /dev/null while it lives; the descriptor is swapped under stdio, which keeps
 // its buffer.
