@@ -1,6 +1,9 @@
 #include "protocol/front_end.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +11,7 @@
 #include "protocol/input.h"
 #include "protocol/uci.h"
 #include "protocol/ucci.h"
+#include "search/search_state.h"
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -25,9 +29,27 @@ static bool HoldsWord(const char* line) {
   return *line != 0;
 }
 
+// True once a line has come (or the input has ended) within ms milliseconds.
+static bool AwaitInput(int ms) {
+  const uint32_t start = GetTickCount();
+  while (!PollInput() && !InputEnded()) {
+    if (GetTickCount() - start >= uint32_t(ms)) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
 void RunFrontEnd() {
   // Ignored from the start, whichever protocol follows.
   signal(SIGINT, SIG_IGN);
+  // UCI and UCCI GUIs speak first, at once. A session that says nothing for a while is an
+  // xboard one (a person at a terminal, or a GUI that waits to see the engine up): it gets the
+  // banner unasked, as it always did.
+  const bool started = !AwaitInput(kBannerWaitMs);
+  if (started) {
+    StartEngine();
+    fflush(stdout);
+  }
   char line[kInputLineSize];
   // Lines without a word name no protocol; the xboard loop would pass over them too.
   bool got;
@@ -36,7 +58,7 @@ void RunFrontEnd() {
   const FrontEnd chosen = got ? FrontEndOfLine(line) : kXboardFrontEnd;
   if (chosen == kUciFrontEnd) return RunUci(line);
   if (chosen == kUcciFrontEnd) return RunUcci(line);
-  StartEngine();
+  if (!started) StartEngine();
   if (got && !ExecuteLine(line)) return;
   RunCommandLoop();
 }

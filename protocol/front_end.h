@@ -1,9 +1,11 @@
 #pragma once
 // The protocol of the run, chosen by the GUI's first command word: "uci" and "ucci" pick those
 // front ends for the whole run, anything else the xboard loop, which then behaves exactly as if
-// it had read that line itself. The xboard banner is therefore printed once the first line is
-// in (or at the end of input) rather than before it: the other protocols must see nothing but
-// their own lines.
+// it had read that line itself. UCI and UCCI must see nothing but their own lines, so the xboard
+// banner (and the book line after it) waits for the first line, or for kBannerWaitMs without
+// one: GUIs of every protocol send their first line at once.
+
+constexpr int kBannerWaitMs = 1000;
 
 enum FrontEnd : int { kXboardFrontEnd, kUciFrontEnd, kUcciFrontEnd };
 // The front end a first command line asks for.

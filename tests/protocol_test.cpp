@@ -297,9 +297,7 @@ TEST(Protocol, InterruptIsIgnored) {
   close(fromEngine[1]);
   FILE* out = fdopen(fromEngine[0], "r");
   char line[256];
-  // The banner follows the first line, which chooses the protocol: then the engine is up.
-  ASSERT_EQ(write(toEngine[1], "xboard\n", 7), 7);
-  ASSERT_TRUE(fgets(line, sizeof line, out));
+  ASSERT_TRUE(fgets(line, sizeof line, out));  // the banner: the engine is up
   kill(pid, SIGINT);
   usleep(100000);
   kill(pid, SIGINT);
