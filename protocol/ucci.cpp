@@ -16,6 +16,7 @@ static void PrintIdentity() {
   printf("option usebook type check default true\n");
   printf("option bookfiles type string default <empty>\n");
   printf("option hashsize type spin default %d min 1 max 2048\n", HashMegabytes());
+  printf("option keephash type check default false\n");
   printf("option ponder type check default false\n");
   printf("option newgame type button\n");
   printf("ucciok\n");
@@ -50,6 +51,8 @@ static void SetOption(char** tokens, int count, const char* raw) {
     SetEngineBookFile(buf);
   } else if (SameWord(name, "hashsize") || SameWord(name, "Hash")) {
     SetEngineHash(value);
+  } else if (SameWord(name, "keephash")) {
+    SetTableKept(IsTrue(value));
   } else if (SameWord(name, "newgame")) {
     StartNewUciGame();
   } else if (SameWord(name, "ponder") || SameWord(name, "Threads") || SameWord(name, "UCI_Variant")) {

@@ -15,6 +15,7 @@ static void PrintIdentity() {
   // Short lines: some adapters cut long option lines.
   printf("option name Hash type spin default %d min 1 max 2048\n", HashMegabytes());
   printf("option name Clear Hash type button\n");
+  printf("option name Keep Hash type check default false\n");
   printf("option name Ponder type check default false\n");
   printf("option name OwnBook type check default true\n");
   printf("option name BookFile type string default <empty>\n");
@@ -39,6 +40,8 @@ static void SetOption(char** tokens, int count, const char* rawValue) {
     SetEngineHash(value);
   } else if (SameWord(name, "Clear Hash")) {
     ClearHash();
+  } else if (SameWord(name, "Keep Hash")) {
+    SetTableKept(SameWord(value, "true"));
   } else if (SameWord(name, "Ponder")) {
     SetPonderEnabled(SameWord(value, "true"));
   } else if (SameWord(name, "OwnBook")) {

@@ -305,24 +305,10 @@ void FormatUcciScore(char* buf, int size, int score) {
     snprintf(buf, size_t(size), "%d", score * kCentipawnsPerUnit);
 }
 
-// A line the listener took from the input while waiting, read before the queue.
-static char heldLine[kInputLineSize];
-static bool lineHeld;
-
-// The next piece of a line: the held one, else the oldest queued (waiting for one).
-static bool ReadPiece(char* piece) {
-  if (lineHeld) {
-    memcpy(piece, heldLine, sizeof heldLine);
-    lineHeld = false;
-    return true;
-  }
-  return ReadInputLine(piece);
-}
-
 bool ReadUciLine(char* line, int size) {
   fflush(stdout);
   char piece[kInputLineSize];
-  if (!ReadPiece(piece)) return false;
+  if (!ReadInputLine(piece)) return false;
   // The input hands over long lines in pieces; a piece without a line feed has a sequel.
   size_t n = 0;
   bool cut = false;
@@ -334,7 +320,7 @@ bool ReadUciLine(char* line, int size) {
     } else {
       cut = true;
     }
-    if (k == 0 || piece[k - 1] == '\n' || !ReadPiece(piece)) break;
+    if (k == 0 || piece[k - 1] == '\n' || !ReadInputLine(piece)) break;
   }
   if (cut) printf("info string line longer than %d characters: its end was dropped\n", size - 1);
   return true;
@@ -408,15 +394,14 @@ static bool LineIsBlank(const char* line) {
 // search with its move. Waiting, it blocks until a line comes; at the end of input the search
 // ends too.
 static void ListenWhileSearching(int wait) {
-  if (wait && !lineHeld && QueuedLines() == 0) {
+  if (wait) {
     fflush(stdout);
-    lineHeld = ReadInputLine(heldLine);
+    WaitForInput();
   } else {
     PollInput();
   }
-  for (;;) {
-    const char* line = lineHeld ? heldLine : QueuedLines() ? QueuedLine(0) : nullptr;
-    if (!line) break;
+  while (QueuedLines()) {
+    const char* line = QueuedLine(0);
     if (LineIs(line, "isready")) {
       printf("readyok\n");
       fflush(stdout);
@@ -428,12 +413,9 @@ static void ListenWhileSearching(int wait) {
       if (!SearchTimed() || LineIs(line, "quit")) StopSearch(kStopAndPlay);
       return;
     }
-    if (lineHeld)
-      lineHeld = false;
-    else
-      DropQueuedLine(0);
+    DropQueuedLine(0);
   }
-  if (InputEnded() && !lineHeld && QueuedLines() == 0) StopSearch(kStopAndPlay);
+  if (InputEnded() && QueuedLines() == 0) StopSearch(kStopAndPlay);
 }
 
 // One "info" line per iteration.
