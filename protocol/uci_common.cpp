@@ -178,6 +178,8 @@ static bool ReadTime(const char* token, bool seconds, int64_t& ms) {
   if (negative) token++;
   int64_t whole;
   if (!ReadCount(token, whole)) return false;
+  // Far beyond any clock, and small enough to turn into milliseconds.
+  if (whole > kClockLimitMs) whole = kClockLimitMs;
   int64_t v = whole;
   if (seconds) {
     v = whole * 1000;
@@ -277,8 +279,9 @@ GoBudget BudgetOfGo(const GoParams& go) {
   return budget;
 }
 
-// Plies to the mate a score announces, or 0 for a score outside the mate range. A lost
-// repetition (perpetual check) is no mate and is written in centipawns.
+// Plies to the mate a score announces (negative when the side to move is mated), or 0 for a
+// score outside the mate range. A lost repetition (perpetual check) is no mate and is written
+// in centipawns.
 static int MatePlies(int score) {
   if (score > kRepLossScore) return kMateScore - score;
   if (score < -kRepLossScore) return -(kMateScore + score);
@@ -286,11 +289,8 @@ static int MatePlies(int score) {
 }
 
 void FormatUciScore(char* buf, int size, int score) {
-  int plies = MatePlies(score);
-  if (plies > 0)
-    snprintf(buf, size_t(size), "mate %d", (plies + 1) / 2);
-  else if (plies < 0)
-    snprintf(buf, size_t(size), "mate %d", plies / 2);
+  if (const int moves = MateMoves(score))
+    snprintf(buf, size_t(size), "mate %d", moves);
   else
     snprintf(buf, size_t(size), "cp %d", score * kCentipawnsPerUnit);
 }

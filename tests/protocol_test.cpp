@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "board/keys.h"
+#include "protocol/engine_state.h"
 #include "protocol/front_end.h"
 #include "protocol/uci_common.h"
 #include "tests/support.h"
@@ -228,6 +229,9 @@ TEST(UciGo, ParametersInEveryCombination) {
   go = ucci("time 122998 opptime 110000 movetime 4970", true);
   EXPECT_EQ(go.timeLeftMs, 122998);
   EXPECT_EQ(go.moveTimeMs, 4970);
+  go = ucci("time 99999999999999999999 increment 7.25", false);
+  EXPECT_EQ(go.timeLeftMs, kClockLimitMs * 1000);
+  EXPECT_EQ(go.incrementMs, 7250);
   go = ucci("draw depth 9", false);
   EXPECT_EQ(go.depth, 9);
   EXPECT_EQ(go.timeLeftMs, kNoTime);
