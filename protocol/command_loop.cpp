@@ -102,6 +102,9 @@ enum : int { kListenOnMove, kListenPondering, kListenAnalysing };
 static int listenMode;
 static uint32_t ponderHitTick;
 static bool ponderHitCame;
+// A dropped turn leaves the line that dropped it queued: the lines waiting then run, in order,
+// before the engine thinks again.
+static bool runQueuedLines;
 
 static uint64_t PositionKey(const BoardState& pos) { return uint64_t(pos.key.guard1) << 32 | pos.key.guard2; }
 
@@ -363,6 +366,9 @@ bool ExecuteLine(char* line) {
     TakeBack(1, word);
   } else if (!strcmp(word, "remove")) {
     TakeBack(2, word);
+  } else if (!strcmp(word, "result")) {
+    // The game is over: the engine stops playing until it is given a colour again.
+    EnterForceMode();
   } else if (!strcmp(word, "?") || !strcmp(word, ".") || !strcmp(word, "draw")) {
     // Idle: no search to hurry or report on. A draw offer is declined by silence.
   } else if (!strcmp(word, "analyze")) {
@@ -401,6 +407,7 @@ void StartEngine() {
   analysing = false;
   depthLimit = kMaxPly;
   expectedReply = 0;
+  runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
 }
@@ -418,7 +425,10 @@ static LoopStep RunEngineTurn() {
   searchLimits.depth = depthLimit;
   listenMode = kListenOnMove;
   TurnReport turn = PlayEngineTurn();
-  if (turn.dropped) return kStepStopped;
+  if (turn.dropped) {
+    runQueuedLines = true;
+    return kStepStopped;
+  }
   if (!turn.moved) {
     printf("resign\n");
     EnterForceMode();
@@ -469,7 +479,10 @@ static LoopStep RunPonder() {
   }
   // The reply was made: from here it is the engine's turn as any other.
   listenMode = kListenOnMove;
-  if (result == kThinkDropped) return kStepStopped;
+  if (result == kThinkDropped) {
+    runQueuedLines = true;
+    return kStepStopped;
+  }
   if (result == kThinkNoMove) {
     printf("resign\n");
     EnterForceMode();
@@ -485,7 +498,8 @@ static LoopStep RunPonder() {
 
 LoopStep RunLoopStep() {
   fflush(stdout);
-  if (EngineToMove()) return RunEngineTurn();
+  if (runQueuedLines && QueuedLines() == 0) runQueuedLines = false;
+  if (EngineToMove() && !runQueuedLines) return RunEngineTurn();
   // Lines already waiting run first; with none, the engine thinks when it has reason to.
   PollInput();
   if (QueuedLines() == 0 && !InputEnded()) {
