@@ -5,15 +5,19 @@
 // sanitizer's allocator hook counts instead, since its malloc must stay in place.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
 #include "search/root.h"
 #include "tests/support.h"
 
@@ -162,7 +166,9 @@ TEST(Allocation, CommandLinesAllocateNothing) {
       "xboard", "protover 2", "ping 7", "level 40 5 0", "level 0 2:30 3", "st 5",
       "time 30000", "otim 29000", "post", "force", "h2e2", "h9g7", "undo", "remove",
       "e2e9",  // refused
-      "sd 3", "nopost", "bogus",
+      "sd 3", "nopost", "bogus", "hard", "easy", "hint", "bk", "?", ".", "draw", "analyze", "exit",
+      "memory 1", "memory 16", "option Use book=0", "option Keep table between moves=1", "option Clear table",
+      "option Use book=1", "option Keep table between moves=0", "result 1-0 {mate}",
       "setboard 3ak4/9/9/9/9/9/9/2h1R4/9/3K5 x",  // refused before any reset
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
@@ -177,6 +183,42 @@ TEST(Allocation, EngineResetAllocatesNothing) {
       "setboard rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w",
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
+}
+
+// The loop with its listener, fed through a pipe while it thinks: "?" and a ping during a
+// search, pondering with answers and a wrong guess, analysis with a move, "." and "bk". The
+// writer thread only writes and sleeps.
+TEST(Allocation, ListeningAllocatesNothing) {
+  static const char* const kScript[] = {
+      "post\nhard\nst 2\nnew\nh2e2\n", "ping 1\n?\n", "time 200\notim 200\nping 2\nhint\n", "a0a1\n",
+      "force\nanalyze\n", ".\nbk\nping 3\n", "h9g7\n", "undo\nexit\nquit\n",
+  };
+  for (int pass = 0; pass < 2; pass++) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+      QuietStdout quiet;
+      StartEngine();
+    }
+    SetInputDescriptor(fds[0]);
+    std::thread writer([fd = fds[1]] {
+      for (const char* text : kScript) {
+        if (write(fd, text, strlen(text)) < 0) break;
+        usleep(300000);
+      }
+      close(fd);
+    });
+    Allocations a = CountAllocations([] {
+      while (RunLoopStep() != kStepEnded) {
+      }
+    });
+    writer.join();
+    close(fds[0]);
+    SetInputDescriptor(0);
+    if (pass == 0) continue;
+    EXPECT_EQ(a.news, 0);
+    EXPECT_EQ(a.mallocs, 0);
+  }
 }
 
 }  // namespace
