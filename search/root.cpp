@@ -75,6 +75,9 @@ static Move LastLegalMove() {
   return 0;
 }
 
+// Searches shorter than this report only their finished iterations.
+constexpr uint32_t kNewBestReportMs = 1000;
+
 static void Report(int depth, int score, uint32_t start) {
   if (!searchReporter) return;
   SearchReport r;
@@ -93,6 +96,8 @@ static void Report(int depth, int score, uint32_t start) {
 static void SearchIterations(uint32_t start, int maxDepth) {
   for (int depth = 1; depth <= maxDepth; depth++) {
     int best = -kMateScore;
+    // The iteration's best line has been reported already, when it came mid-iteration.
+    bool bestReported = false;
     rootDepth = depth;
     rootMovesDone = 0;
     MovePicker picker;
@@ -117,6 +122,7 @@ static void SearchIterations(uint32_t start, int maxDepth) {
       if (s <= best) continue;
       best = s;
       rootBestMove = m;
+      bestReported = false;
       // The line is the move and the best line of its last search.
       rootPv[0] = m;
       rootPvLength = 1 + pvLength[1];
@@ -126,10 +132,15 @@ static void SearchIterations(uint32_t start, int maxDepth) {
         int r1 = rand(), r2 = rand();
         best += r1 % 8 - r2 % 8;
       }
+      // In a long iteration a new best move is shown as soon as it is found.
+      if (rootMovesDone > 1 && GetTickCount() - start > kNewBestReportMs) {
+        Report(depth, best, start);
+        bestReported = true;
+      }
     }
     TtStore(kBoundExact, best, depth, rootBestMove);
     RecordGoodMove(rootBestMove, depth);
-    Report(depth, best, start);
+    if (!bestReported) Report(depth, best, start);
     // A mate found either way will not change with more depth.
     if (best > kMateBound || best < -kMateBound) return;
     // Time is checked between iterations only; the abort guards against a runaway one.

@@ -5,12 +5,12 @@
 // sanitizer's allocator hook counts instead, since its malloc must stay in place.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <thread>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -186,8 +186,8 @@ TEST(Allocation, EngineResetAllocatesNothing) {
 }
 
 // The loop with its listener, fed through a pipe while it thinks: "?" and a ping during a
-// search, pondering with answers and a wrong guess, analysis with a move, "." and "bk". The
-// writer thread only writes and sleeps.
+// search, pondering with answers and a wrong guess, analysis with a move, "." and "bk". A child
+// process writes the lines, so that nothing it does is counted here.
 TEST(Allocation, ListeningAllocatesNothing) {
   static const char* const kScript[] = {
       "post\nhard\nst 2\nnew\nh2e2\n", "ping 1\n?\n", "time 200\notim 200\nping 2\nhint\n", "a0a1\n",
@@ -201,18 +201,20 @@ TEST(Allocation, ListeningAllocatesNothing) {
       StartEngine();
     }
     SetInputDescriptor(fds[0]);
-    std::thread writer([fd = fds[1]] {
+    const pid_t writer = fork();
+    if (writer == 0) {
       for (const char* text : kScript) {
-        if (write(fd, text, strlen(text)) < 0) break;
+        if (write(fds[1], text, strlen(text)) < 0) break;
         usleep(300000);
       }
-      close(fd);
-    });
+      _exit(0);
+    }
+    close(fds[1]);
     Allocations a = CountAllocations([] {
       while (RunLoopStep() != kStepEnded) {
       }
     });
-    writer.join();
+    waitpid(writer, nullptr, 0);
     close(fds[0]);
     SetInputDescriptor(0);
     if (pass == 0) continue;
