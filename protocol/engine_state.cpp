@@ -61,19 +61,18 @@ void ResetEngine(const uint8_t* grid) {
   SetupPosition(position, grid);
 }
 
-void StartEngineState() {
-  ResetEngine(nullptr);
-  turnColour = kRedColour;
-  engineColour = kNoColour;
-  SetTimeControl(40, 300000, 0);
-  postEnabled = 0;
-}
-
 void NewGame() {
   ResetEngine(nullptr);
   turnColour = kRedColour;
   engineColour = kBlackColour;
   RestartClock();
+}
+
+void StartEngineState() {
+  SetTimeControl(40, 300000, 0);
+  NewGame();
+  EnterForceMode();
+  postEnabled = 0;
 }
 
 int SetUpGame(const char* fen) {
