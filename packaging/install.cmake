@@ -8,8 +8,13 @@ install(TARGETS quorvex RUNTIME DESTINATION ${QUORVEX_GAMES_BINDIR})
 # The tools under names of their own, which nothing else on a system is likely to use.
 foreach(tool perft bench makebook)
   install(PROGRAMS $<TARGET_FILE:${tool}> DESTINATION ${QUORVEX_GAMES_BINDIR} RENAME quorvex-${tool})
+endforeach()
+# A stripped install (cmake --install --strip, and cpack) strips the renamed tools too, and drops
+# the compiler's notes as Debian's own packages do.
+foreach(name quorvex quorvex-perft quorvex-bench quorvex-makebook)
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEX_GAMES_BINDIR}/quorvex-${tool}\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEX_GAMES_BINDIR}/${name}\")
   endif()")
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/book/data/BOOK.DAT DESTINATION ${QUORVEX_GAMES_DATADIR}/quorvex)
@@ -46,9 +51,15 @@ set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QUORVEX_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Xiangqi (Chinese chess) engine for XBoard")
-set(CPACK_PACKAGE_DESCRIPTION "Quorvex plays Xiangqi, Chinese chess. It has no window of its own: a chess GUI such as XBoard starts it and talks to it in the xboard protocol. It plays its opening moves from a book made from 27,759 master games and otherwise searches by iterative deepening with a principal-variation alpha-beta search.
+# Wrapped by hand: dpkg shows the lines as they are.
+set(CPACK_PACKAGE_DESCRIPTION "Quorvex plays Xiangqi, Chinese chess. It has no window of its own: a
+chess GUI such as XBoard starts it and talks to it in the xboard protocol.
+It plays its opening moves from a book made from 27,759 master games and
+otherwise searches by iterative deepening with a principal-variation
+alpha-beta search.
 
-XBoard lists the engine in its engine menus from the plugin file this package installs.")
+XBoard lists the engine in its engine menus from the plugin file this
+package installs.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
