@@ -2,7 +2,7 @@
 // ("> "), the lines expected back in order ("< " exact, "~ " a regular expression), comments
 // ("# ") and optionally the expected exit status ("= N", 0 when absent). The engine runs in a
 // folder of its own without a book, unless the transcript has the line "@ book", which runs it
-// from the build's engine folder.
+// from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no book beside it).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -65,8 +65,7 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  const std::string engine = QUORVEX_ENGINE;
-  const CommandRun run = RunEngine(t.input, 120, t.withBook ? engine.substr(0, engine.rfind('/')) : "");
+  const CommandRun run = RunEngine(t.input, 120, t.withBook ? QUORVEX_ENGINE_FOLDER : "");
   std::vector<std::string> got = SplitLines(run.out);
   EXPECT_EQ(run.status, t.exitStatus);
   for (size_t i = 0; i < std::max(got.size(), t.expected.size()); i++) {
@@ -127,6 +126,36 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
+}
+
+// --help and --version answer and exit; any other argument is refused on standard error with
+// status 2, before the engine starts.
+TEST(Protocol, CommandLineArguments) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // a part of standard error
+  } cases[] = {
+      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--version", 0, "Quorvex 0.6\n", ""},
+      {"-v", 2, "", "quorvex: unknown argument '-v'"},
+      {"xboard", 2, "", "unknown argument 'xboard'"},
+      {"--help --version", 2, "", "too many arguments"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
+    const std::string &out = run.out, &err = run.err;
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(0u, out.rfind(c.out, 0)) << c.args << ": " << out;
+    if (!*c.out) {
+      EXPECT_EQ("", out) << c.args;
+    }
+    EXPECT_NE(std::string::npos, err.find(c.err)) << c.args << ": " << err;
+    if (!*c.err) {
+      EXPECT_EQ("", err) << c.args;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// bench [DEPTH [FILE]]: searches the positions of FILE (tools/bench.epd by default) to DEPTH
-// (default 7) with cleared tables and a fixed random seed. The total node count at the default
-// depth is the search's signature: it changes only when the search's behaviour does.
+// bench [DEPTH [FILE]]: searches the positions of tools/bench.epd (built in; FILE instead when
+// given) to DEPTH (default 7) with cleared tables and a fixed random seed. The total node count
+// at the default depth is the search's signature: it changes only when the search's behaviour
+// does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,26 +12,39 @@
 #include "protocol/fen_reader.h"
 #include "search/root.h"
 
-#ifndef QUORVEX_BENCH_POSITIONS
-#define QUORVEX_BENCH_POSITIONS "tools/bench.epd"
-#endif
+// tools/bench.epd as it was when the build was configured.
+static const char kBenchEpd[] =
+#include "bench_epd.inc"
+    ;
 
 constexpr int kDefaultDepth = 7;
 constexpr int kMaxPositions = 64;
+constexpr int kMaxText = 1 << 16;
 
-// The FEN fields of each line, without the ";label" after them; blank and "#" lines are skipped.
-static int ReadPositions(const char* path, char (*fens)[256]) {
-  FILE* f = fopen(path, "r");
-  if (!f) return -1;
+// The FEN field of each line of text, without the ";label" after it; blank lines and "#"
+// comments are skipped. Returns the count.
+static int ParsePositions(const char* text, char (*fens)[256]) {
   int count = 0;
-  char line[256];
-  while (count < kMaxPositions && fgets(line, sizeof line, f)) {
-    line[strcspn(line, ";\r\n")] = 0;
-    if (!line[strspn(line, " \t")] || line[0] == '#') continue;
-    strcpy(fens[count++], line);
+  for (const char* p = text; *p && count < kMaxPositions;) {
+    const size_t length = strcspn(p, "\n");
+    const char first = p[strspn(p, " \t\r")];
+    const size_t fen = strcspn(p, ";\r\n");
+    if (first != '\n' && first != 0 && first != '#' && fen < 256) {
+      memcpy(fens[count], p, fen);
+      fens[count++][fen] = 0;
+    }
+    p += length + (p[length] == '\n');
   }
-  fclose(f);
   return count;
+}
+
+static bool ReadText(const char* path, char* text) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  const size_t n = fread(text, 1, kMaxText - 1, f);
+  text[n] = 0;
+  fclose(f);
+  return true;
 }
 
 int main(int argc, char** argv) {
@@ -39,11 +53,15 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bench [DEPTH 1..%d [FILE]]\n", kMaxPly);
     return 2;
   }
-  const char* path = argc > 2 ? argv[2] : QUORVEX_BENCH_POSITIONS;
-  static char fens[kMaxPositions][256];
-  const int count = ReadPositions(path, fens);
+  static char text[kMaxText], fens[kMaxPositions][256];
+  const char* source = argc > 2 ? argv[2] : "tools/bench.epd";
+  if (argc > 2 && !ReadText(argv[2], text)) {
+    fprintf(stderr, "bench: cannot read %s\n", argv[2]);
+    return 2;
+  }
+  const int count = ParsePositions(argc > 2 ? text : kBenchEpd, fens);
   if (count <= 0) {
-    fprintf(stderr, "bench: no positions in %s\n", path);
+    fprintf(stderr, "bench: no positions in %s\n", source);
     return 2;
   }
   BuildKeyTables();
