@@ -14,7 +14,7 @@ int turnColour;
 int engineColour;
 GameClock gameClock;
 
-int ClampMs(int64_t ms) {
+static int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
 }
 
@@ -54,7 +54,8 @@ void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs) {
 
 void SetTimeLeft(int64_t ms) { gameClock.timeLeftMs = ClampMs(ms); }
 
-void ResetEngine(const uint8_t* grid) {
+// Sets up the grid, or the start position when grid is null, on the global position.
+static void ResetEngine(const uint8_t* grid) {
   srand(unsigned(time(nullptr)));
   BuildKeyTables();
   LoadBook();
