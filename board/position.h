@@ -57,5 +57,7 @@ void SetupPosition(BoardState& pos, const uint8_t* grid);
 // test; the dropped stretch is closed by a record with move 0, which ends repetition walks
 // and take-backs there.
 void TrimRecords(BoardState& pos);
+// True when the stack has less room left than a search needs, so TrimRecords would trim it.
+inline bool StackNeedsTrim(const BoardState& pos) { return pos.recordCount > kRecordStackSize - kMaxPly - 8; }
 // Takes back the last game move, if the stack still holds it; false when there is none.
 bool TakeBackGameMove(BoardState& pos);

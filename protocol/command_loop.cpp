@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/engine_turn.h"
 #include "protocol/fen_reader.h"
+#include "rules/legality.h"
 #include "search/root.h"
 
 int turnColour;
@@ -36,9 +38,10 @@ void ResetEngine(const uint8_t* grid) {
 bool ApplyOpponentMove(const char* text) {
   Move mv = TextToMove(text);
   printf("you entered %x\n", mv);
-  // Nothing to move, or a move onto its own square: refused before it reaches the board.
-  if (!position.squares[MoveFrom(mv)] || MoveFrom(mv) == MoveTo(mv)) return false;
-  TrimRecords(position);
+  // Only a move of the side to move's own piece by its piece's rule reaches the board, which
+  // then refuses one that leaves the mover's king attacked.
+  if (!IsPseudoLegal(position, mv)) return false;
+  TrimGameRecords();
   return PlayMove(position, mv);
 }
 
@@ -85,9 +88,10 @@ static int ClampMs(int64_t ms) {
 static void MissingNumber(const char* word) { printf("Error (missing number): %s\n", word); }
 
 static void SetBoard(const char* line) {
-  // The FEN text starts after "setboard" and the one character that separates it; a bare
-  // "setboard" hands the reader an empty text.
-  const char* fen = strlen(line) > 9 ? line + 9 : "";
+  // The FEN text starts after "setboard" and the blanks that follow it; a bare "setboard" hands
+  // the reader an empty text.
+  const char* fen = line + strlen("setboard");
+  while (IsBlank(*fen)) fen++;
   int result = ReadFenBoard(fen);
   if (result < 0) {
     printf("error: bad FEN(%d)\n", result);
@@ -98,39 +102,79 @@ static void SetBoard(const char* line) {
   engineColour = 0;
 }
 
+// Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
+// unit; digits past the third decimal are dropped, and huge numbers saturate.
+static bool ReadThousandths(const char*& p, int64_t& value) {
+  while (IsBlank(*p)) p++;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  int64_t whole = 0, fraction = 0;
+  bool digits = false;
+  for (; *p >= '0' && *p <= '9'; p++, digits = true)
+    if (whole < kClockLimitMs) whole = whole * 10 + (*p - '0');
+  if (*p == '.') {
+    p++;
+    for (int scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10, digits = true) fraction += (*p - '0') * scale;
+  }
+  if (!digits) return false;
+  value = (whole * 1000 + fraction) * (negative ? -1 : 1);
+  return true;
+}
+
+// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds; both as XBoard
+// writes them, fractions included ("level 0 0:10 0.5"), read to the millisecond.
 static void SetLevel(const char* line) {
-  int v[4] = {0, 0, 0, 0};
-  int moves, minutes, seconds = 0, increment;
-  if (ScanLine(line, "level %d %d %d", v) == 3) {
-    moves = v[0], minutes = v[1], increment = v[2];
-  } else if (ScanLine(line, "level %d %d:%d %d", v) == 4) {
-    moves = v[0], minutes = v[1], seconds = v[2], increment = v[3];
-  } else {
+  const char* p = line + strlen("level");
+  int moves;
+  int64_t minutes, seconds = 0, increment;
+  bool read = ReadNumber(p, moves) && ReadThousandths(p, minutes);
+  if (read && *p == ':') read = ReadThousandths(++p, seconds);
+  if (!read || !ReadThousandths(p, increment)) {
     MissingNumber("level");
     return;
   }
   movesPerPeriod = moves;
-  baseTimeMs = ClampMs(int64_t(minutes) * 60000 + int64_t(seconds) * 1000);
+  baseTimeMs = ClampMs(minutes * 60 + seconds);
   movesToGo = movesPerPeriod;
   timeLeftMs = baseTimeMs;
-  incrementMs = ClampMs(int64_t(increment) * 1000);
+  incrementMs = ClampMs(increment);
 }
 
-// Takes back count game moves, or none when the stack does not hold that many.
+// Takes back count game moves, or none when the game has fewer.
 static void TakeBack(int count, const char* word) {
-  int available = 0;
-  for (int i = position.recordCount - 1; i > 0 && position.records[i].move; i--) available++;
-  if (available < count) {
+  if (!TakeBackGameMoves(count)) {
     printf("Error (no move to take back): %s\n", word);
     return;
   }
-  for (int i = 0; i < count; i++) TakeBackGameMove(position);
   if (count == 1) turnColour = 3 - turnColour;
 }
 
-bool ExecuteLine(char* line) {
+// The command text of a line: without its line end (LF or CR LF, as a Windows GUI sends it)
+// and without the blanks before its first word.
+static char* CommandText(char* line) {
+  size_t n = strlen(line);
+  if (n && line[n - 1] == '\n') n--;
+  while (n && line[n - 1] == '\r') n--;
+  line[n] = 0;
+  while (IsBlank(*line)) line++;
+  return line;
+}
+
+// An opponent's move line; a legal move is made and passes the turn.
+static void OpponentMove(const char* line) {
+  if (GameIsFull()) {
+    printf("Error (game too long, %d moves): %s\n", kMaxGamePlies, line);
+    return;
+  }
+  if (ApplyOpponentMove(line))
+    turnColour = 3 - turnColour;
+  else
+    printf("Illegal move:%s\n\n", line);
+}
+
+bool ExecuteLine(char* text) {
+  const char* line = CommandText(text);
   const char* p = line;
-  while (IsBlank(*p)) p++;
   if (!*p) return true;
   char word[256];
   int n = 0;
@@ -201,14 +245,23 @@ bool ExecuteLine(char* line) {
   } else if (!strcmp(word, "remove")) {
     TakeBack(2, word);
   } else if (IsMoveText(line)) {
-    if (ApplyOpponentMove(line))
-      turnColour = 3 - turnColour;
-    else
-      printf("Illegal move:%s\n", line);
+    OpponentMove(line);
   } else {
     printf("Error (unknown command): %s\n", word);
   }
   return true;
+}
+
+bool ReadCommandLine(FILE* in, char* line, int size) {
+  int n = 0, c;
+  bool read = false;
+  while ((c = getc(in)) != EOF) {
+    read = true;
+    if (c == '\n') break;
+    if (n < size - 1) line[n++] = char(c);
+  }
+  line[n] = 0;
+  return read;
 }
 
 void StartEngine() {
@@ -234,7 +287,7 @@ void RunCommandLoop() {
       PlayEngineTurn();
       continue;
     }
-    if (!fgets(line, sizeof line, protocolIn)) return;
+    if (!ReadCommandLine(protocolIn, line, sizeof line)) return;
     if (!ExecuteLine(line)) return;
   }
 }

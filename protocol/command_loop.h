@@ -20,8 +20,12 @@ extern FILE* protocolIn;
 void ResetEngine(const uint8_t* grid);
 // Echoes the move's value and makes it; false when it is refused.
 bool ApplyOpponentMove(const char* text);
-// Runs one command line through the loop's dispatch; false on "quit".
+// Runs one command line through the loop's dispatch; false on "quit". The line may end in LF or
+// CR LF; the line end is cut off in place.
 bool ExecuteLine(char* line);
+// Reads one line, without its line feed, into line (size bytes); the rest of a line too long
+// for it belongs to that line and is read and dropped. False at the end of input.
+bool ReadCommandLine(FILE* in, char* line, int size);
 // Start-up: interrupt ignored, banner, reset and loop state at their start values.
 void StartEngine();
 // Reads and executes commands, running the engine turn whenever it is the engine's move, until

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/game.h"
 #include "protocol/command_loop.h"
 #include "search/root.h"
 
@@ -33,6 +34,12 @@ void ChargeClock(uint32_t elapsedMs) {
 }
 
 void PlayEngineTurn() {
+  // A move the game cannot keep is not made: the engine stops thinking instead.
+  if (GameIsFull()) {
+    printf("Error (game too long, %d moves): go\n", kMaxGamePlies);
+    engineColour = 0;
+    return;
+  }
   const uint32_t start = GetTickCount();
   moveTimeLimit = uint32_t(MoveBudget(movesToGo, timeLeftMs, incrementMs));
   moveAbortLimit = AbortLimit(timeLeftMs);

@@ -13,5 +13,6 @@ uint32_t AbortLimit(int timeLeftMs);
 void ChargeClock(uint32_t elapsedMs);
 
 // The engine's turn: budgets the time, lets the root search choose and make the move, announces
-// it and charges the clock; resigns into force mode when there is no move.
+// it and charges the clock; resigns into force mode when there is no move, and goes to force
+// mode with an error line when the game is too long to keep another move.
 void PlayEngineTurn();

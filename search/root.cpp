@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
@@ -113,7 +114,7 @@ const char* ThinkMoveToDepth(int maxDepth) {
   memset(killerMoves, 0, sizeof killerMoves);
   TtClear();
   const uint32_t start = GetTickCount();
-  TrimRecords(position);
+  TrimGameRecords();
   position.ply = 0;
 
   rootBestMove = BookCount ? PickBookMove() : 0;

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckEngineTurn(before, colour != turnColour);
       continue;
     }
-    if (!fgets(line, sizeof line, in)) break;
+    if (!ReadCommandLine(in, line, sizeof line)) break;
     if (!ExecuteLine(line)) break;
   }
   protocolIn = stdin;
