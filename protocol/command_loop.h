@@ -21,7 +21,7 @@ void ResetEngine(const uint8_t* grid);
 // Echoes the move's value and makes it; false when it is refused.
 bool ApplyOpponentMove(const char* text);
 // Runs one command line through the loop's dispatch; false on "quit". The line may end in LF or
-// CR LF; the line end is cut off in place.
+// CR LF (cut off in place) and have blanks before its first word.
 bool ExecuteLine(char* line);
 // Reads one line, without its line feed, into line (size bytes); the rest of a line too long
 // for it belongs to that line and is read and dropped. False at the end of input.
