@@ -108,6 +108,11 @@ TEST_F(CommandLineTest, LineEndsAndBlanksChangeNothing) {
   EXPECT_EQ(lf[23].output, "Error (no move to take back): remove\n");
   EXPECT_EQ(lf[24].plies, 0);
   EXPECT_EQ(lf[27].output, "Error (unknown command): pingpong\n");
+  for (const char* quit : {"quit\n", "quit\r\n", "  quit \r\n", "\tquit"}) {
+    char line[16];
+    snprintf(line, sizeof line, "%s", quit);
+    EXPECT_FALSE(ExecuteLine(line)) << quit;
+  }
 }
 
 // A bad FEN, however its line ends, leaves the position and its side to move as they were, so
