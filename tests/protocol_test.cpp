@@ -2,7 +2,7 @@
 // ("> "), the lines expected back in order ("< " exact, "~ " a regular expression), comments
 // ("# ") and optionally the expected exit status ("= N", 0 when absent). The engine runs in a
 // folder of its own without a book, unless the transcript has the line "@ book", which runs it
-// from the build's engine folder.
+// from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no book beside it).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -100,8 +101,7 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  std::string cwd = t.withBook ? std::string(QUORVEX_ENGINE).substr(0, std::string(QUORVEX_ENGINE).rfind('/'))
-                               : EngineFolderWithoutBook();
+  std::string cwd = t.withBook ? QUORVEX_ENGINE_FOLDER : EngineFolderWithoutBook();
   int status;
   std::vector<std::string> got = SplitLines(RunEngine(t.input, cwd, status));
   EXPECT_EQ(status, t.exitStatus);
@@ -162,6 +162,45 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
+}
+
+// --help and --version answer and exit; any other argument is refused on standard error with
+// status 2, before the engine starts.
+TEST(Protocol, CommandLineArguments) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // a part of standard error
+  } cases[] = {
+      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--version", 0, "Quorvex 0.6\n", ""},
+      {"-v", 2, "", "quorvex: unknown argument '-v'"},
+      {"xboard", 2, "", "unknown argument 'xboard'"},
+      {"--help --version", 2, "", "too many arguments"},
+  };
+  const std::string errFile = EngineFolderWithoutBook() + "/stderr.txt";
+  for (const Case& c : cases) {
+    const std::string cmd = "'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null 2>'" + errFile + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = pclose(p);
+    std::ifstream in(errFile);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == c.status) << c.args;
+    EXPECT_EQ(0u, out.rfind(c.out, 0)) << c.args << ": " << out;
+    if (!*c.out) {
+      EXPECT_EQ("", out) << c.args;
+    }
+    EXPECT_NE(std::string::npos, err.find(c.err)) << c.args << ": " << err;
+    if (!*c.err) {
+      EXPECT_EQ("", err) << c.args;
+    }
+  }
+  unlink(errFile.c_str());
 }
 
 }  // namespace
