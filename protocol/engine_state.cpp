@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/fen_reader.h"
+#include "rules/legality.h"
 #include "search/root.h"
 
 int turnColour;
@@ -98,31 +100,31 @@ void EnginePlaysTurn() {
 }
 
 bool ApplyOpponentMove(Move mv) {
-  // Nothing to move, or a move onto its own square: refused before it reaches the board.
-  if (!position.squares[MoveFrom(mv)] || MoveFrom(mv) == MoveTo(mv)) return false;
-  TrimRecords(position);
+  // Only a move of the side to move's own piece by its piece's rule reaches the board, which
+  // then refuses one that leaves the mover's king attacked.
+  if (!IsPseudoLegal(position, mv)) return false;
+  TrimGameRecords();
   if (!PlayMove(position, mv)) return false;
   turnColour = OtherColour(turnColour);
   return true;
 }
 
 bool TakeBackMoves(int count) {
-  int available = 0;
-  for (int i = position.recordCount - 1; i > 0 && position.records[i].move; i--) available++;
-  if (available < count) return false;
-  for (int i = 0; i < count; i++) TakeBackGameMove(position);
+  if (!TakeBackGameMoves(count)) return false;
   if (count % 2) turnColour = OtherColour(turnColour);
   return true;
 }
 
 TurnReport PlayEngineTurn() {
+  // A move the game cannot keep is not made.
+  if (GameIsFull()) return TurnReport{kTurnGameFull, nullptr};
   const uint32_t start = GetTickCount();
   moveTimeLimit = uint32_t(MoveBudget(gameClock.movesToGo, gameClock.timeLeftMs, gameClock.incrementMs));
   moveAbortLimit = AbortLimit(gameClock.timeLeftMs);
   nodeCount = 0;
   const char* text = ThinkMove();
-  if (!text) return TurnReport{false, nullptr};
+  if (!text) return TurnReport{kTurnResigned, nullptr};
   turnColour = OtherColour(turnColour);
   ChargeClock(gameClock, GetTickCount() - start);
-  return TurnReport{true, text};
+  return TurnReport{kTurnMoved, text};
 }

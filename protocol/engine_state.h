@@ -68,17 +68,23 @@ void EnginePlaysTurn();
 // True when the engine has to move now.
 inline bool EngineToMove() { return turnColour == engineColour; }
 
-// Makes the opponent's move and passes the turn; false when it is refused.
+// Makes the opponent's move and passes the turn; false, with nothing changed, when it is not a
+// legal move. The caller checks GameIsFull (board/game.h) first.
 bool ApplyOpponentMove(Move mv);
 // Takes back count game moves (the turn passes for an odd count), or none and false when the
-// game does not hold that many.
+// game has fewer.
 bool TakeBackMoves(int count);
 
+enum TurnOutcome : int {
+  kTurnMoved,     // the move is made, the turn passed and the clock charged
+  kTurnResigned,  // the side to move has no legal move
+  kTurnGameFull,  // the game has no room for another move: nothing was searched
+};
 struct TurnReport {
-  bool moved;            // false: no legal move, the engine resigns
-  const char* moveText;  // the move made (MoveToText's buffer) when moved
+  TurnOutcome outcome;
+  const char* moveText;  // the move made (MoveToText's buffer) when moved, else null
 };
 // The engine's turn: budgets the time, lets the root search choose and make the move, passes the
 // turn and charges the clock. What the engine then does in the game (announcing the move,
-// resigning) is the front end's business.
+// resigning, stopping) is the front end's business.
 TurnReport PlayEngineTurn();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
@@ -94,7 +95,7 @@ const char* ThinkMoveToDepth(int maxDepth) {
   memset(killerMoves, 0, sizeof killerMoves);
   TtClear();
   const uint32_t start = GetTickCount();
-  TrimRecords(position);
+  TrimGameRecords();
   position.ply = 0;
 
   // A fitting book move is played unsearched; with no legal move there is nothing to play, with

@@ -1,8 +1,8 @@
 """Talking to Fairy-Stockfish (Debian package fairy-stockfish) and other engines on pipes, for
-tools/compare-nps and tools/perft-oracle.
+tools/compare-nps, tools/perft-oracle and tools/random-games.
 
 Every read runs under a watchdog: an engine that ends or stays silent too long is killed and the
-tool stops with a message, instead of hanging. Our FEN writes H for the horse and E for the
+tool stops with a message (or whatever its fail() does), instead of hanging. Our FEN writes H for the horse and E for the
 elephant and numbers ranks 0..9 in moves; Fairy-Stockfish writes N and B and numbers ranks 1..10.
 """
 import re
@@ -54,13 +54,17 @@ class Engine:
             while True:
                 line = self.proc.stdout.readline()
                 if not line:
-                    sys.exit('%s ended, or was silent for %d s' % (self.proc.args[0], timeout))
+                    self.fail('%s ended, or was silent for %d s' % (self.proc.args[0], timeout))
                 line = line.rstrip('\n')
                 lines.append(line)
                 if stop(line):
                     return lines
         finally:
             watchdog.cancel()
+
+    def fail(self, message):
+        """What a dead or silent engine does to the tool: by default it stops it."""
+        sys.exit(message)
 
     def close(self, quit_line='quit'):
         try:
