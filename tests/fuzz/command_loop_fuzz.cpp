@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const LoopStep step = RunLoopStep();
     if (step == kStepEnded) break;
-    if (engineTurn) CheckEngineTurn(before, step == kStepMoved);
+    // A game too long for another move stops the engine without a move: nothing to check.
+    if (engineTurn && step != kStepStopped) CheckEngineTurn(before, step == kStepMoved);
   }
   protocolIn = stdin;
   fclose(in);
