@@ -34,12 +34,15 @@ static void QueuePartial() {
   partialLength = 0;
 }
 
-// Cuts the read bytes into lines while the queue has room.
+// Cuts the read bytes into lines while the queue has room; a line's characters past the
+// buffer are dropped.
 static void CutLines() {
   while (chunkAt < chunkEnd && queued < kInputQueueLines) {
     const char c = chunk[chunkAt++];
-    partial[partialLength++] = c;
-    if (c == '\n' || partialLength == kInputLineSize - 1) QueuePartial();
+    if (c == '\n')
+      QueuePartial();
+    else if (partialLength < kInputLineSize - 1)
+      partial[partialLength++] = c;
   }
   if (inputEnded && chunkAt == chunkEnd && partialLength > 0 && queued < kInputQueueLines) QueuePartial();
 }

@@ -5,9 +5,8 @@
 // loop blocks, and it drains the queue first. While the queue is full the descriptor is left
 // alone: further input waits in the pipe, so nothing is ever lost.
 //
-// A line is what fgets with a 256-byte buffer gives: at most 255 characters, its line feed
-// included when it had one; a longer line comes in pieces, each a line of its own. A last line
-// without a line feed is still a line.
+// A line is the text up to its line feed, without it: at most 255 characters are kept, the rest
+// of a longer line is read and dropped. A last line without a line feed is still a line.
 #include <cstddef>
 
 constexpr int kInputLineSize = 256;

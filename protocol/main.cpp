@@ -1,6 +1,31 @@
+#include <cstdio>
+#include <cstring>
+
 #include "protocol/command_loop.h"
 
-int main() {
+static const char kUsage[] =
+    "usage: quorvex [--help | --version]\n"
+    "Quorvex is a Xiangqi engine for chess GUIs such as XBoard: started without arguments, it\n"
+    "reads xboard protocol commands on standard input and answers on standard output. Its\n"
+    "opening book is ../quorvex/BOOK.DAT, else the installed BOOK.DAT, else the one beside the\n"
+    "program. See quorvex(6).\n";
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && !strcmp(argv[1], "--help")) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && !strcmp(argv[1], "--version")) {
+      puts("Quorvex " QUORVEX_VERSION);
+      return 0;
+    }
+    if (argc > 2)
+      fputs("quorvex: too many arguments (try --help)\n", stderr);
+    else
+      fprintf(stderr, "quorvex: unknown argument '%s' (try --help)\n", argv[1]);
+    return 2;
+  }
   StartEngine();
   RunCommandLoop();
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
@@ -158,7 +159,7 @@ int Think(int makeMove) {
   else
     TtClear();
   const uint32_t start = GetTickCount();
-  TrimRecords(position);
+  TrimGameRecords();
   position.ply = 0;
   searchRoot = position;
   rootPvLength = 0;

@@ -4,7 +4,8 @@
 // line is sent only once every line expected before it has come, as a GUI waits for the
 // engine's move before it sends the next; lines sent one after another go at once. The engine
 // runs in a folder of its own without a book, unless the transcript has the line "@ book",
-// which runs it from the build's engine folder.
+// which runs it from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no
+// book beside it).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -71,8 +72,7 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  const std::string engine = QUORVEX_ENGINE;
-  EngineProcess process(t.withBook ? engine.substr(0, engine.rfind('/')) : "");
+  EngineProcess process(t.withBook ? QUORVEX_ENGINE_FOLDER : "");
   int expected = 0;
   for (const std::string& entry : t.lines) {
     if (entry[0] == '>') {
@@ -140,8 +140,39 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
 }
 
-// The line reader hands out lines as fgets with 256 bytes would, never blocks while polling, and
-// once its queue is full leaves the rest in the pipe, losing nothing.
+// --help and --version answer and exit; any other argument is refused on standard error with
+// status 2, before the engine starts.
+TEST(Protocol, CommandLineArguments) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // a part of standard error
+  } cases[] = {
+      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--version", 0, "Quorvex 0.6\n", ""},
+      {"-v", 2, "", "quorvex: unknown argument '-v'"},
+      {"xboard", 2, "", "unknown argument 'xboard'"},
+      {"--help --version", 2, "", "too many arguments"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
+    const std::string &out = run.out, &err = run.err;
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(0u, out.rfind(c.out, 0)) << c.args << ": " << out;
+    if (!*c.out) {
+      EXPECT_EQ("", out) << c.args;
+    }
+    EXPECT_NE(std::string::npos, err.find(c.err)) << c.args << ": " << err;
+    if (!*c.err) {
+      EXPECT_EQ("", err) << c.args;
+    }
+  }
+}
+
+// The line reader hands out lines without their line feed, the rest of an overlong line
+// dropped; it never blocks while polling, and once its queue is full it leaves the rest in the
+// pipe, losing nothing.
 TEST(Input, LinesFromAPipe) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -151,15 +182,14 @@ TEST(Input, LinesFromAPipe) {
   ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
   EXPECT_TRUE(PollInput());
   EXPECT_EQ(QueuedLines(), 1);
-  EXPECT_STREQ(QueuedLine(0), "ping 1\n");
+  EXPECT_STREQ(QueuedLine(0), "ping 1");
   const std::string rest = " 2\n" + std::string(300, 'x') + "\nlast";
   ASSERT_EQ(write(fds[1], rest.data(), rest.size()), ssize_t(rest.size()));
   close(fds[1]);
   char line[kInputLineSize];
   std::vector<std::string> got;
   while (ReadInputLine(line)) got.push_back(line);
-  const std::vector<std::string> want = {"ping 1\n", "ping 2\n", std::string(255, 'x'), std::string(45, 'x') + "\n",
-                                         "last"};
+  const std::vector<std::string> want = {"ping 1", "ping 2", std::string(255, 'x'), "last"};
   EXPECT_EQ(got, want);
   EXPECT_TRUE(InputEnded());
   close(fds[0]);
@@ -189,7 +219,7 @@ TEST(Input, FullQueueLeavesTheRestInThePipe) {
   int count = 0;
   for (int expect = 0; ReadInputLine(line); expect++, count++) {
     if (expect == 10) expect++;
-    ASSERT_EQ(std::string(line), "line " + std::to_string(expect) + std::string(20, '.') + "\n");
+    ASSERT_EQ(std::string(line), "line " + std::to_string(expect) + std::string(20, '.'));
   }
   EXPECT_EQ(count, 299);
   close(fds[0]);
