@@ -156,7 +156,7 @@ const char* PositionFault(const BoardState& pos) {
 }
 
 void TrimRecords(BoardState& pos) {
-  if (pos.recordCount <= kRecordStackSize - kMaxPly - 8) return;
+  if (!StackNeedsTrim(pos)) return;
   const int first = pos.recordCount - kRecordsKept;
   pos.records[0] = MoveRecord{0, 0, 0, pos.records[first].priorSlotKey};
   memmove(&pos.records[1], &pos.records[first], kRecordsKept * sizeof(MoveRecord));

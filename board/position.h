@@ -58,9 +58,11 @@ void SetupPosition(BoardState& pos, const uint8_t* grid);
 const char* PositionFault(const BoardState& pos);
 
 // Drops the oldest records of a long game once fewer than a search's worth are left, so the
-// stack never overflows. The kept records still reach back far enough for every repetition
-// test; the dropped stretch is closed by a record with move 0, which ends repetition walks
-// and take-backs there.
+// stack never overflows. The dropped stretch is closed by a record with move 0, which ends
+// repetition walks and take-backs there; for the global position TrimGameRecords (board/game.h)
+// keeps the dropped records, so that both can go on past it.
 void TrimRecords(BoardState& pos);
+// True when the stack has less room left than a search needs, so TrimRecords would trim it.
+inline bool StackNeedsTrim(const BoardState& pos) { return pos.recordCount > kRecordStackSize - kMaxPly - 8; }
 // Takes back the last game move, if the stack still holds it; false when there is none.
 bool TakeBackGameMove(BoardState& pos);

@@ -1,6 +1,7 @@
 #include "book/book_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,11 +12,18 @@ static_assert(sizeof(BookRecord) == 8, "a book record is 8 bytes");
 
 const char* const kBookPath = "../quorvex/BOOK.DAT";
 
+#ifdef QUORVEX_BOOK_DIR
+const char* bookInstalledPath = QUORVEX_BOOK_DIR "/BOOK.DAT";
+#else
+const char* bookInstalledPath = nullptr;
+#endif
+
 BookRecord BookRecords[kBookCapacity];
 int BookCount;
 int bookReportOn = 1;
 
 static char bookPathSet[4096];
+static char bookBesideProgram[4096];
 
 int SetBookPath(const char* path) {
   if (!path) path = "";
@@ -27,18 +35,54 @@ int SetBookPath(const char* path) {
 
 const char* BookPathSet() { return bookPathSet; }
 
-// Replaces the loaded book by the file's whole records, at most kBookCapacity of them; a missing
-// file keeps the last book. Only the records actually read are counted, so a file that shrinks
-// between the size and the read (or a folder of that name) leaves no stale records in use.
+// BOOK.DAT in the folder of the running program, or null when the kernel does not say where
+// that is. An installed engine is started by name from anywhere, so its working directory
+// tells nothing.
+static const char* BookBesideProgram() {
+  static const char kName[] = "/BOOK.DAT";
+  const ssize_t n = readlink("/proc/self/exe", bookBesideProgram, sizeof bookBesideProgram - sizeof kName);
+  if (n <= 0 || size_t(n) >= sizeof bookBesideProgram - sizeof kName) return nullptr;
+  bookBesideProgram[n] = 0;
+  char* slash = strrchr(bookBesideProgram, '/');
+  if (!slash) return nullptr;
+  memcpy(slash, kName, sizeof kName);
+  return bookBesideProgram;
+}
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, before the engine
+// has even said hello. Only a regular file has a size to read a book by.
+int OpenFirstBook(const char* const* paths, int count) {
+  for (int i = 0; i < count; i++) {
+    if (!paths[i] || !paths[i][0]) continue;
+    const int fd = open(paths[i], O_RDONLY | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+// Replaces the loaded book by the file's whole records, at most kBookCapacity of them; when no
+// place holds a book the last book stays. Only the records actually read are counted, so a file
+// that shrinks between the size and the read leaves no stale records in use.
 // Plain descriptors rather than stdio: the reset runs while the engine plays, and a FILE would
 // take heap memory.
 void LoadBook() {
-  int fd = open(bookPathSet[0] ? bookPathSet : kBookPath, O_RDONLY);
+  const char* places[3] = {bookPathSet, nullptr, nullptr};
+  int count = 1;
+  if (!bookPathSet[0]) {
+    places[0] = kBookPath;
+    places[1] = bookInstalledPath;
+    places[2] = BookBesideProgram();
+    count = 3;
+  }
+  const int fd = OpenFirstBook(places, count);
   if (fd < 0) return;
   off_t size = lseek(fd, 0, SEEK_END);
-  off_t count = size > 0 ? size / off_t(sizeof(BookRecord)) : 0;
-  if (count > kBookCapacity) count = kBookCapacity;
-  size_t wanted = size_t(count) * sizeof(BookRecord), got = 0;
+  off_t records = size > 0 ? size / off_t(sizeof(BookRecord)) : 0;
+  if (records > kBookCapacity) records = kBookCapacity;
+  size_t wanted = size_t(records) * sizeof(BookRecord), got = 0;
   if (lseek(fd, 0, SEEK_SET) == 0) {
     char* into = reinterpret_cast<char*>(BookRecords);
     while (got < wanted) {

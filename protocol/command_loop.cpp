@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
@@ -53,36 +54,73 @@ static int ScanLine(const char* line, const char* pattern, int* values) {
 static void MissingNumber(const char* word) { printf("Error (missing number): %s\n", word); }
 
 static void SetBoard(const char* line) {
-  // The FEN text starts after "setboard" and the one character that separates it; a bare
-  // "setboard" hands the reader an empty text.
-  const char* fen = strlen(line) > 9 ? line + 9 : "";
+  // The FEN text starts after "setboard" and the blanks that follow it; a bare "setboard" hands
+  // the reader an empty text.
+  const char* fen = line + strlen("setboard");
+  while (IsBlank(*fen)) fen++;
   int result = SetUpGame(fen);
   if (result < 0) printf("error: bad FEN(%d)\n", result);
 }
 
+// Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
+// unit; digits past the third decimal are dropped, and huge numbers saturate.
+static bool ReadThousandths(const char*& p, int64_t& value) {
+  while (IsBlank(*p)) p++;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  int64_t whole = 0, fraction = 0;
+  bool digits = false;
+  for (; *p >= '0' && *p <= '9'; p++, digits = true)
+    if (whole < kClockLimitMs) whole = whole * 10 + (*p - '0');
+  if (*p == '.') {
+    p++;
+    for (int scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10, digits = true) fraction += (*p - '0') * scale;
+  }
+  if (!digits) return false;
+  value = (whole * 1000 + fraction) * (negative ? -1 : 1);
+  return true;
+}
+
+// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds; both as XBoard
+// writes them, fractions included ("level 0 0:10 0.5"), read to the millisecond.
 static void SetLevel(const char* line) {
-  int v[4] = {0, 0, 0, 0};
-  int moves, minutes, seconds = 0, increment;
-  if (ScanLine(line, "level %d %d %d", v) == 3) {
-    moves = v[0], minutes = v[1], increment = v[2];
-  } else if (ScanLine(line, "level %d %d:%d %d", v) == 4) {
-    moves = v[0], minutes = v[1], seconds = v[2], increment = v[3];
-  } else {
+  const char* p = line + strlen("level");
+  int moves;
+  int64_t minutes, seconds = 0, increment;
+  bool read = ReadNumber(p, moves) && ReadThousandths(p, minutes);
+  if (read && *p == ':') read = ReadThousandths(++p, seconds);
+  if (!read || !ReadThousandths(p, increment)) {
     MissingNumber("level");
     return;
   }
-  SetTimeControl(moves, int64_t(minutes) * 60000 + int64_t(seconds) * 1000, int64_t(increment) * 1000);
+  SetTimeControl(moves, minutes * 60 + seconds, increment);
 }
 
 static void TakeBack(int count, const char* word) {
   if (!TakeBackMoves(count)) printf("Error (no move to take back): %s\n", word);
 }
 
-// Echoes the move's value and makes it.
-static void OpponentMove(const char* text) {
-  Move mv = TextToMove(text);
+// The command text of a line: without its line end (LF or CR LF, as a Windows GUI sends it)
+// and without the blanks before its first word.
+static char* CommandText(char* line) {
+  size_t n = strlen(line);
+  if (n && line[n - 1] == '\n') n--;
+  while (n && line[n - 1] == '\r') n--;
+  line[n] = 0;
+  while (IsBlank(*line)) line++;
+  return line;
+}
+
+// An opponent's move line: echoed with the move's value; a legal move is made and passes the
+// turn.
+static void OpponentMove(const char* line) {
+  if (GameIsFull()) {
+    printf("Error (game too long, %d moves): %s\n", kMaxGamePlies, line);
+    return;
+  }
+  Move mv = TextToMove(line);
   printf("you entered %x\n", mv);
-  if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n", text);
+  if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n\n", line);
 }
 
 // What the engine does besides following the game: analysing (force mode plus thinking without
@@ -102,6 +140,9 @@ enum : int { kListenOnMove, kListenPondering, kListenAnalysing };
 static int listenMode;
 static uint32_t ponderHitTick;
 static bool ponderHitCame;
+// A dropped turn leaves the line that dropped it queued: the lines waiting then run, in order,
+// before the engine thinks again.
+static bool runQueuedLines;
 
 static uint64_t PositionKey(const BoardState& pos) { return uint64_t(pos.key.guard1) << 32 | pos.key.guard2; }
 
@@ -300,7 +341,8 @@ static void PrintOptionFeatures() {
   printf("feature option=\"Clear table -button\"\n");
 }
 
-bool ExecuteLine(char* line) {
+bool ExecuteLine(char* text) {
+  const char* line = CommandText(text);
   char word[256];
   const char* p = FirstWord(line, word);
   if (!*p) return true;
@@ -363,6 +405,9 @@ bool ExecuteLine(char* line) {
     TakeBack(1, word);
   } else if (!strcmp(word, "remove")) {
     TakeBack(2, word);
+  } else if (!strcmp(word, "result")) {
+    // The game is over: the engine stops playing until it is given a colour again.
+    EnterForceMode();
   } else if (!strcmp(word, "?") || !strcmp(word, ".") || !strcmp(word, "draw")) {
     // Idle: no search to hurry or report on. A draw offer is declined by silence.
   } else if (!strcmp(word, "analyze")) {
@@ -401,6 +446,7 @@ void StartEngine() {
   analysing = false;
   depthLimit = kMaxPly;
   expectedReply = 0;
+  runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
 }
@@ -412,21 +458,30 @@ static void NoteExpectedReply() {
   ponderTried = false;
 }
 
-// The engine announces its move; with none to make it resigns and only follows the game.
+// The engine announces its move; with none to make, or no room in the game for one, it only
+// follows the game from then on. A command that dropped the search runs next.
 static LoopStep RunEngineTurn() {
   ResetSearchLimits();
   searchLimits.depth = depthLimit;
   listenMode = kListenOnMove;
-  TurnReport turn = PlayEngineTurn();
-  if (turn.dropped) return kStepStopped;
-  if (!turn.moved) {
-    printf("resign\n");
-    EnterForceMode();
-    return kStepResigned;
+  const TurnReport turn = PlayEngineTurn();
+  switch (turn.outcome) {
+    case kTurnMoved:
+      printf("move %s\n", turn.moveText);
+      NoteExpectedReply();
+      return kStepMoved;
+    case kTurnResigned:
+      printf("resign\n");
+      EnterForceMode();
+      return kStepResigned;
+    case kTurnDropped:
+      runQueuedLines = true;
+      return kStepDropped;
+    default:
+      printf("Error (game too long, %d moves): go\n", kMaxGamePlies);
+      EnterForceMode();
+      return kStepStopped;
   }
-  printf("move %s\n", turn.moveText);
-  NoteExpectedReply();
-  return kStepMoved;
 }
 
 // Analyses the game's position until a line stops it; the line then runs, and analysis starts
@@ -438,13 +493,15 @@ static LoopStep RunAnalysis() {
   listenMode = kListenAnalysing;
   nodeCount = 0;
   Think(0);
-  return kStepStopped;
+  return kStepDropped;
 }
 
 // Whether to ponder now: on, playing a colour, the opponent to move in the position right after
-// the engine's move, with a reply expected there that the board takes, and not tried yet.
+// the engine's move, with a reply expected there that the board takes, room in the game for it
+// and the engine's answer, and not tried yet.
 static bool PonderDue() {
   if (!PonderEnabled() || engineColour == kNoColour || EngineToMove() || ponderTried || !expectedReply) return false;
+  if (GamePlies() + 2 > kMaxGamePlies) return false;
   if (expectedReplyKey != PositionKey(position) || !IsPseudoLegal(position, expectedReply)) return false;
   return true;
 }
@@ -454,7 +511,7 @@ static bool PonderDue() {
 // takes the reply back and runs.
 static LoopStep RunPonder() {
   ponderTried = true;
-  TrimRecords(position);
+  TrimGameRecords();
   if (!PlayMove(position, expectedReply)) return kStepRead;
   ResetSearchLimits();
   searchLimits.depth = depthLimit;
@@ -465,11 +522,14 @@ static LoopStep RunPonder() {
   const int result = Think(0);
   if (!ponderHitCame) {
     TakeBackMove(position);
-    return kStepStopped;
+    return kStepDropped;
   }
   // The reply was made: from here it is the engine's turn as any other.
   listenMode = kListenOnMove;
-  if (result == kThinkDropped) return kStepStopped;
+  if (result == kThinkDropped) {
+    runQueuedLines = true;
+    return kStepDropped;
+  }
   if (result == kThinkNoMove) {
     printf("resign\n");
     EnterForceMode();
@@ -485,7 +545,8 @@ static LoopStep RunPonder() {
 
 LoopStep RunLoopStep() {
   fflush(stdout);
-  if (EngineToMove()) return RunEngineTurn();
+  if (runQueuedLines && QueuedLines() == 0) runQueuedLines = false;
+  if (EngineToMove() && !runQueuedLines) return RunEngineTurn();
   // Lines already waiting run first; with none, the engine thinks when it has reason to.
   PollInput();
   if (QueuedLines() == 0 && !InputEnded()) {

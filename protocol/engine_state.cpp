@@ -4,17 +4,19 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/fen_reader.h"
+#include "rules/legality.h"
 #include "search/root.h"
 
 int turnColour;
 int engineColour;
 GameClock gameClock;
 
-int ClampMs(int64_t ms) {
+static int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
 }
 
@@ -54,19 +56,12 @@ void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs) {
 
 void SetTimeLeft(int64_t ms) { gameClock.timeLeftMs = ClampMs(ms); }
 
-void ResetEngine(const uint8_t* grid) {
+// Sets up the grid, or the start position when grid is null, on the global position.
+static void ResetEngine(const uint8_t* grid) {
   srand(unsigned(time(nullptr)));
   BuildKeyTables();
   LoadBook();
   SetupPosition(position, grid);
-}
-
-void StartEngineState() {
-  ResetEngine(nullptr);
-  turnColour = kRedColour;
-  engineColour = kNoColour;
-  SetTimeControl(40, 300000, 0);
-  postEnabled = 0;
 }
 
 void NewGame() {
@@ -74,6 +69,13 @@ void NewGame() {
   turnColour = kRedColour;
   engineColour = kBlackColour;
   RestartClock();
+}
+
+void StartEngineState() {
+  SetTimeControl(40, 300000, 0);
+  NewGame();
+  EnterForceMode();
+  postEnabled = 0;
 }
 
 int SetUpGame(const char* fen) {
@@ -98,19 +100,17 @@ void EnginePlaysTurn() {
 }
 
 bool ApplyOpponentMove(Move mv) {
-  // Nothing to move, or a move onto its own square: refused before it reaches the board.
-  if (!position.squares[MoveFrom(mv)] || MoveFrom(mv) == MoveTo(mv)) return false;
-  TrimRecords(position);
+  // Only a move of the side to move's own piece by its piece's rule reaches the board, which
+  // then refuses one that leaves the mover's king attacked.
+  if (!IsPseudoLegal(position, mv)) return false;
+  TrimGameRecords();
   if (!PlayMove(position, mv)) return false;
   turnColour = OtherColour(turnColour);
   return true;
 }
 
 bool TakeBackMoves(int count) {
-  int available = 0;
-  for (int i = position.recordCount - 1; i > 0 && position.records[i].move; i--) available++;
-  if (available < count) return false;
-  for (int i = 0; i < count; i++) TakeBackGameMove(position);
+  if (!TakeBackGameMoves(count)) return false;
   if (count % 2) turnColour = OtherColour(turnColour);
   return true;
 }
@@ -121,12 +121,15 @@ void BudgetMove(const GameClock& clock) {
 }
 
 TurnReport PlayEngineTurn() {
+  // A move the game cannot keep is not made.
+  if (GameIsFull()) return TurnReport{kTurnGameFull, nullptr};
   const uint32_t start = GetTickCount();
   BudgetMove(gameClock);
   nodeCount = 0;
   const int result = Think(1);
-  if (result != kThinkMoved) return TurnReport{false, result == kThinkDropped, nullptr};
+  if (result == kThinkDropped) return TurnReport{kTurnDropped, nullptr};
+  if (result == kThinkNoMove) return TurnReport{kTurnResigned, nullptr};
   turnColour = OtherColour(turnColour);
   ChargeClock(gameClock, GetTickCount() - start);
-  return TurnReport{true, false, MoveToText(rootBestMove)};
+  return TurnReport{kTurnMoved, MoveToText(rootBestMove)};
 }

@@ -16,7 +16,7 @@ inline int OtherColour(int colour) { return kRedColour + kBlackColour - colour; 
 extern int turnColour;
 extern int engineColour;
 
-// Times in milliseconds, all kept within ClampMs's range.
+// Times in milliseconds, all kept within kClockLimitMs either way.
 struct GameClock {
   int movesPerPeriod;  // moves in a period of baseTimeMs; 0 or less: the game is one period
   int baseTimeMs;
@@ -29,7 +29,6 @@ extern GameClock gameClock;
 // Times are kept within this many milliseconds (about eleven days) either way, so that no clock
 // arithmetic can overflow an int.
 constexpr int64_t kClockLimitMs = 1000000000;
-int ClampMs(int64_t ms);
 
 // Time for one move: half of what is left until the end of the period (time left plus the
 // increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
@@ -48,9 +47,9 @@ void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs);
 // The time left on the engine's clock, as the GUI reports it.
 void SetTimeLeft(int64_t ms);
 
-// Reseeds the random generator, rebuilds the key tables, reloads the book and sets up the grid
-// (or the start position when grid is null) on the global position.
-void ResetEngine(const uint8_t* grid);
+// Every reset (start-up, new game, set-up) reseeds the random generator, rebuilds the key tables
+// and reloads the book.
+//
 // Start-up values: the start position, red to move, force mode, 40 moves in 5 minutes, no post
 // lines.
 void StartEngineState();
@@ -69,21 +68,27 @@ void EnginePlaysTurn();
 // True when the engine has to move now.
 inline bool EngineToMove() { return turnColour == engineColour; }
 
-// Makes the opponent's move and passes the turn; false when it is refused.
+// Makes the opponent's move and passes the turn; false, with nothing changed, when it is not a
+// legal move. The caller checks GameIsFull (board/game.h) first.
 bool ApplyOpponentMove(Move mv);
 // Takes back count game moves (the turn passes for an odd count), or none and false when the
-// game does not hold that many.
+// game has fewer.
 bool TakeBackMoves(int count);
 
 // Sets moveTimeLimit and moveAbortLimit for one move on this clock.
 void BudgetMove(const GameClock& clock);
 
+enum TurnOutcome : int {
+  kTurnMoved,     // the move is made, the turn passed and the clock charged
+  kTurnResigned,  // the side to move has no legal move
+  kTurnGameFull,  // the game has no room for another move: nothing was searched
+  kTurnDropped,   // the search's listener dropped it: nothing changed
+};
 struct TurnReport {
-  bool moved;            // false: no move (see dropped)
-  bool dropped;          // the search was dropped by the listener; otherwise no legal move, the engine resigns
-  const char* moveText;  // the move made (MoveToText's buffer) when moved
+  TurnOutcome outcome;
+  const char* moveText;  // the move made (MoveToText's buffer) when moved, else null
 };
 // The engine's turn: budgets the time, lets the root search choose and make the move within
-// searchLimits, passes the turn and charges the clock. A dropped search changes nothing. What
-// the engine then does in the game (announcing the move, resigning) is the front end's business.
+// searchLimits, passes the turn and charges the clock. What the engine then does in the game
+// (announcing the move, resigning, stopping) is the front end's business.
 TurnReport PlayEngineTurn();

@@ -53,7 +53,7 @@ int ReadFenBoard(const char* text) {
     if (f > 9) return kFenBadRowEnd;
     int c = *p++;
     if (row < 9 && c != '/') return kFenNoSlash;
-    if (row == 9 && c != ' ') return kFenBadRowEnd;
+    if (row == 9 && c != ' ' && c != '\t') return kFenBadRowEnd;
   }
   int result = 1;
   for (; *p && *p != '\n'; p++) {
@@ -61,7 +61,7 @@ int ReadFenBoard(const char* text) {
       result = 1;
     else if (*p == 'b')
       result = 2;
-    else if (!((*p >= '0' && *p <= '9') || *p == ' ' || *p == '-'))
+    else if (!((*p >= '0' && *p <= '9') || *p == ' ' || *p == '\t' || *p == '-'))
       return kFenBadSide;
   }
   return result;

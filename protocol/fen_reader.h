@@ -3,8 +3,8 @@
 
 enum : int {
   kFenNoSlash = -10,    // a full rank other than the last is not followed by '/'
-  kFenBadRowEnd = -11,  // a rank runs past 9 files, or the last rank is not followed by a blank
-  kFenBadSide = -12,    // a character other than a digit, blank, '-', 'w' or 'b' after the board
+  kFenBadRowEnd = -11,  // a rank runs past 9 files, or the last rank is not followed by a blank or tab
+  kFenBadSide = -12,    // a character other than a digit, blank, tab, '-', 'w' or 'b' after the board
   kFenBadPiece = -15,   // neither a digit 1..9 nor a piece letter inside the board field
 };
 

@@ -39,12 +39,31 @@ static bool AwaitInput(int ms) {
   return true;
 }
 
+// The oldest line, its first kInputLineSize - 1 characters, the rest of it dropped (as the
+// xboard loop reads every line). False at the end of input.
+static bool ReadShortLine(char* line) {
+  WaitForInput();
+  if (QueuedLines() == 0) return false;
+  strcpy(line, QueuedLine(0));
+  bool continues = QueuedLineContinues(0);
+  DropQueuedLine(0);
+  while (continues) {
+    WaitForInput();
+    if (QueuedLines() == 0) break;
+    continues = QueuedLineContinues(0);
+    DropQueuedLine(0);
+  }
+  return true;
+}
+
 void RunFrontEnd() {
   // Ignored from the start, whichever protocol follows.
   signal(SIGINT, SIG_IGN);
   // UCI and UCCI GUIs speak first, at once. A session that says nothing for a while is an
   // xboard one (a person at a terminal, or a GUI that waits to see the engine up): it gets the
   // banner unasked, as it always did.
+  // Lines that come before the choice are kept whole, in case they are UCI's.
+  KeepLongLines(true);
   const bool started = !AwaitInput(kBannerWaitMs);
   if (started) {
     StartEngine();
@@ -53,11 +72,12 @@ void RunFrontEnd() {
   char line[kInputLineSize];
   // Lines without a word name no protocol; the xboard loop would pass over them too.
   bool got;
-  while ((got = ReadInputLine(line)) && !HoldsWord(line)) {
+  while ((got = ReadShortLine(line)) && !HoldsWord(line)) {
   }
   const FrontEnd chosen = got ? FrontEndOfLine(line) : kXboardFrontEnd;
   if (chosen == kUciFrontEnd) return RunUci(line);
   if (chosen == kUcciFrontEnd) return RunUcci(line);
+  KeepLongLines(false);
   if (!started) StartEngine();
   if (got && !ExecuteLine(line)) return;
   RunCommandLoop();

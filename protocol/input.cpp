@@ -17,29 +17,40 @@ static int partialLength;
 
 // The queue: slot numbers of the waiting lines in order, then the free slots.
 static char slots[kInputQueueLines][kInputLineSize];
+static bool slotContinues[kInputQueueLines];
 static int order[kInputQueueLines];
 static int queued;
+static bool longLinesKept;
 
 void SetInputDescriptor(int fd) {
   inputFd = fd;
   inputEnded = false;
   chunkAt = chunkEnd = partialLength = queued = 0;
+  longLinesKept = false;
   for (int i = 0; i < kInputQueueLines; i++) order[i] = i;
 }
 
-static void QueuePartial() {
+static void QueuePartial(bool continues = false) {
+  slotContinues[order[queued]] = continues;
   char* slot = slots[order[queued++]];
   memcpy(slot, partial, size_t(partialLength));
   slot[partialLength] = 0;
   partialLength = 0;
 }
 
-// Cuts the read bytes into lines while the queue has room.
+// Cuts the read bytes into lines while the queue has room; a line's characters past the
+// buffer are dropped.
 static void CutLines() {
   while (chunkAt < chunkEnd && queued < kInputQueueLines) {
     const char c = chunk[chunkAt++];
-    partial[partialLength++] = c;
-    if (c == '\n' || partialLength == kInputLineSize - 1) QueuePartial();
+    if (c == '\n') {
+      QueuePartial();
+    } else if (partialLength < kInputLineSize - 1) {
+      partial[partialLength++] = c;
+    } else if (longLinesKept) {
+      QueuePartial(true);
+      partial[partialLength++] = c;
+    }
   }
   if (inputEnded && chunkAt == chunkEnd && partialLength > 0 && queued < kInputQueueLines) QueuePartial();
 }
@@ -87,11 +98,22 @@ bool ReadInputLine(char* line) {
   WaitForInput();
   if (queued == 0) return false;
   strcpy(line, QueuedLine(0));
+  bool continues = QueuedLineContinues(0);
   DropQueuedLine(0);
+  while (continues && !longLinesKept) {
+    WaitForInput();
+    if (queued == 0) break;
+    continues = QueuedLineContinues(0);
+    DropQueuedLine(0);
+  }
   return true;
 }
 
 bool InputEnded() { return inputEnded; }
+
+void KeepLongLines(bool on) { longLinesKept = on; }
+
+bool QueuedLineContinues(int i) { return slotContinues[order[i]]; }
 
 // Standard input from the start, before any front end names a descriptor.
 static const bool inputReady = (SetInputDescriptor(0), true);

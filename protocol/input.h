@@ -5,9 +5,8 @@
 // loop blocks, and it drains the queue first. While the queue is full the descriptor is left
 // alone: further input waits in the pipe, so nothing is ever lost.
 //
-// A line is what fgets with a 256-byte buffer gives: at most 255 characters, its line feed
-// included when it had one; a longer line comes in pieces, each a line of its own. A last line
-// without a line feed is still a line.
+// A line is the text up to its line feed, without it: at most 255 characters are kept, the rest
+// of a longer line is read and dropped. A last line without a line feed is still a line.
 #include <cstddef>
 
 constexpr int kInputLineSize = 256;
@@ -31,3 +30,11 @@ bool ReadInputLine(char* line);
 void WaitForInput();
 // True once the descriptor has reached its end (or failed); queued lines may still wait.
 bool InputEnded();
+
+// While on (off after SetInputDescriptor), a line longer than a slot is kept whole: it is
+// queued in pieces of kInputLineSize - 1 characters, each but the last marked as going on in
+// the next (UCI's position lines carry a whole game). ReadInputLine drops the pieces after the
+// first when long lines are not kept (any more), as it drops the rest of a line cut short.
+void KeepLongLines(bool on);
+// True when the i-th waiting line is a piece of a longer line that the next one continues.
+bool QueuedLineContinues(int i);

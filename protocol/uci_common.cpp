@@ -263,16 +263,21 @@ void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go) {
   }
 }
 
+// Within the clock's range either way, so that no budget arithmetic can overflow.
+static int ClockMs(int64_t ms) {
+  return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
+}
+
 GoBudget BudgetOfGo(const GoParams& go) {
   GoBudget budget{UINT32_MAX, UINT32_MAX};
   if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
-    const int left = ClampMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
-    const int increment = ClampMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
+    const int left = ClockMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
+    const int increment = ClockMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
     budget.limitMs = uint32_t(MoveBudget(go.movesToGo, left, increment));
     budget.abortMs = AbortLimit(left);
   }
   if (go.moveTimeMs != kNoTime) {
-    const uint32_t ms = uint32_t(ClampMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs));
+    const uint32_t ms = uint32_t(ClockMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs));
     if (ms < budget.limitMs) budget.limitMs = ms;
     if (ms < budget.abortMs) budget.abortMs = ms;
   }
@@ -307,12 +312,15 @@ void FormatUcciScore(char* buf, int size, int score) {
 
 bool ReadUciLine(char* line, int size) {
   fflush(stdout);
-  char piece[kInputLineSize];
-  if (!ReadInputLine(piece)) return false;
-  // The input hands over long lines in pieces; a piece without a line feed has a sequel.
+  WaitForInput();
+  if (QueuedLines() == 0) return false;
+  // A long line comes in pieces, each but the last going on in the next.
   size_t n = 0;
-  bool cut = false;
-  for (;;) {
+  bool cut = false, continues;
+  do {
+    WaitForInput();
+    if (QueuedLines() == 0) break;
+    const char* piece = QueuedLine(0);
     const size_t k = strlen(piece);
     if (n + k < size_t(size)) {
       memcpy(line + n, piece, k + 1);
@@ -320,14 +328,17 @@ bool ReadUciLine(char* line, int size) {
     } else {
       cut = true;
     }
-    if (k == 0 || piece[k - 1] == '\n' || !ReadInputLine(piece)) break;
-  }
+    continues = QueuedLineContinues(0);
+    DropQueuedLine(0);
+  } while (continues);
+  line[n] = 0;
   if (cut) printf("info string line longer than %d characters: its end was dropped\n", size - 1);
   return true;
 }
 
 void StartUciEngine() {
   signal(SIGINT, SIG_IGN);
+  KeepLongLines(true);
   bookReportOn = 0;
   StartEngineState();
 }

@@ -1,13 +1,32 @@
 #include "search/repetition.h"
 
+#include "board/game.h"
 #include "board/position.h"
 #include "search/transposition.h"
+
+// The walk carried on below a trimmed stack, through the game's older records; own tells
+// whose move the newest of them was.
+static int DroppedRepetitionFlags(uint32_t key, int recurrences, bool ownChecks, bool oppChecks, bool own) {
+  for (int i = game.droppedCount - 1; i >= 0; i--, own = !own) {
+    const MoveRecord& rec = game.dropped[i];
+    if (rec.captured) return 0;
+    if (!own) {
+      oppChecks = oppChecks && rec.inCheck;
+    } else {
+      ownChecks = ownChecks && rec.inCheck;
+      if (rec.priorSlotKey == key && --recurrences == 0)
+        return kRepFound | (ownChecks ? kRepOwnChecks : 0) | (oppChecks ? kRepOppChecks : 0);
+    }
+  }
+  return 0;
+}
 
 int RepetitionFlags(int recurrences) {
   const uint32_t key = position.key.slotKey;
   bool ownChecks = true, oppChecks = true;
   bool own = false;  // the newest record is the opponent's move
-  for (int i = position.recordCount - 1; i >= 0 && position.records[i].move; i--, own = !own) {
+  int i = position.recordCount - 1;
+  for (; i >= 0 && position.records[i].move; i--, own = !own) {
     const MoveRecord& rec = position.records[i];
     if (rec.captured) return 0;
     if (!own) {
@@ -18,6 +37,9 @@ int RepetitionFlags(int recurrences) {
         return kRepFound | (ownChecks ? kRepOwnChecks : 0) | (oppChecks ? kRepOppChecks : 0);
     }
   }
+  // The bottom record of a trimmed stack stands for the newest of the game's older records.
+  if (i == 0 && position.records[0].captured == kDroppedMark)
+    return DroppedRepetitionFlags(key, recurrences, ownChecks, oppChecks, own);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
@@ -84,6 +85,9 @@ static Move LastLegalMove() {
   return 0;
 }
 
+// Searches shorter than this report only their finished iterations.
+constexpr uint32_t kNewBestReportMs = 1000;
+
 static void Report(int depth, int score, uint32_t start) {
   if (!searchReporter) return;
   SearchReport r;
@@ -102,6 +106,8 @@ static void Report(int depth, int score, uint32_t start) {
 static void SearchIterations(uint32_t start, int maxDepth) {
   for (int depth = 1; depth <= maxDepth; depth++) {
     int best = -kMateScore;
+    // The iteration's best line has been reported already, when it came mid-iteration.
+    bool bestReported = false;
     rootDepth = depth;
     rootMovesDone = 0;
     MovePicker picker;
@@ -126,6 +132,7 @@ static void SearchIterations(uint32_t start, int maxDepth) {
       if (s <= best) continue;
       best = s;
       rootBestMove = m;
+      bestReported = false;
       // The line is the move and the best line of its last search.
       rootPv[0] = m;
       rootPvLength = 1 + pvLength[1];
@@ -135,10 +142,15 @@ static void SearchIterations(uint32_t start, int maxDepth) {
         int r1 = rand(), r2 = rand();
         best += r1 % 8 - r2 % 8;
       }
+      // In a long iteration a new best move is shown as soon as it is found.
+      if (rootMovesDone > 1 && GetTickCount() - start > kNewBestReportMs) {
+        Report(depth, best, start);
+        bestReported = true;
+      }
     }
     TtStore(kBoundExact, best, depth, rootBestMove);
     RecordGoodMove(rootBestMove, depth);
-    Report(depth, best, start);
+    if (!bestReported) Report(depth, best, start);
     // A mate found either way will not change with more depth.
     if (best > kMateBound || best < -kMateBound) return;
     // Time is checked between iterations only; the abort guards against a runaway one.
@@ -156,7 +168,7 @@ int Think(int makeMove) {
   else
     TtClear();
   const uint32_t start = GetTickCount();
-  TrimRecords(position);
+  TrimGameRecords();
   position.ply = 0;
   searchRoot = position;
   rootPvLength = 0;

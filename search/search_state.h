@@ -12,7 +12,8 @@
 //    move so far, or drop the search without a move) or PonderHit. A search with no end of its
 //    own (infinite, or pondering) that has nothing left to search calls searchListener(1)
 //    instead, which may block until a line arrives, until the listener stops it;
-//  - after each iteration the search calls searchReporter with the iteration's result.
+//  - after each iteration the search calls searchReporter with the iteration's result, and
+//    past the first second also whenever a new best root move is found mid-iteration.
 // The listener must not touch the position, which is mid-search: searchRoot holds the root.
 #include <cstdint>
 
@@ -100,7 +101,8 @@ inline void SetPv(int ply, Move mv) {
   pvLength[ply] = n + 1;
 }
 
-// One finished iteration (or, when the search is cut, the best line so far).
+// One finished iteration, or, past the first second of a search, a new best move found in the
+// middle of one (the same depth reported again).
 struct SearchReport {
   int depth;
   int selDepth;
@@ -111,7 +113,9 @@ struct SearchReport {
   Move pv[kMaxPly];
 };
 typedef void (*SearchReporter)(const SearchReport& report);
-// Called after every iteration; the default prints the xboard post line when posting is on.
+// Called once for every iteration (mid-iteration when its best line came then), and for each
+// new best move found mid-iteration past the first second; the default prints the xboard post
+// line when posting is on.
 extern SearchReporter searchReporter;
 // Moves to mate for a score: N > 0 when the side to move mates in N moves, -N when it is mated
 // in N, 0 for any other score (repetition scores included).

@@ -5,6 +5,7 @@
 // sanitizer's allocator hook counts instead, since its malloc must stay in place.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -169,7 +170,9 @@ TEST(Allocation, CommandLinesAllocateNothing) {
       "xboard", "protover 2", "ping 7", "level 40 5 0", "level 0 2:30 3", "st 5",
       "time 30000", "otim 29000", "post", "force", "h2e2", "h9g7", "undo", "remove",
       "e2e9",  // refused
-      "sd 3", "nopost", "bogus",
+      "sd 3", "nopost", "bogus", "hard", "easy", "hint", "bk", "?", ".", "draw", "analyze", "exit",
+      "memory 1", "memory 16", "option Use book=0", "option Keep table between moves=1", "option Clear table",
+      "option Use book=1", "option Keep table between moves=0", "result 1-0 {mate}",
       "setboard 3ak4/9/9/9/9/9/9/2h1R4/9/3K5 x",  // refused before any reset
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
@@ -229,6 +232,44 @@ TEST(Allocation, UciAndUcciLinesAllocateNothing) {
   SetInputDescriptor(0);
   close(fds[0]);
   close(fds[1]);
+}
+
+// The loop with its listener, fed through a pipe while it thinks: "?" and a ping during a
+// search, pondering with answers and a wrong guess, analysis with a move, "." and "bk". A child
+// process writes the lines, so that nothing it does is counted here.
+TEST(Allocation, ListeningAllocatesNothing) {
+  static const char* const kScript[] = {
+      "post\nhard\nst 2\nnew\nh2e2\n", "ping 1\n?\n", "time 200\notim 200\nping 2\nhint\n", "a0a1\n",
+      "force\nanalyze\n", ".\nbk\nping 3\n", "h9g7\n", "undo\nexit\nquit\n",
+  };
+  for (int pass = 0; pass < 2; pass++) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+      QuietStdout quiet;
+      StartEngine();
+    }
+    SetInputDescriptor(fds[0]);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      for (const char* text : kScript) {
+        if (write(fds[1], text, strlen(text)) < 0) break;
+        usleep(300000);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    Allocations a = CountAllocations([] {
+      while (RunLoopStep() != kStepEnded) {
+      }
+    });
+    waitpid(writer, nullptr, 0);
+    close(fds[0]);
+    SetInputDescriptor(0);
+    if (pass == 0) continue;
+    EXPECT_EQ(a.news, 0);
+    EXPECT_EQ(a.mallocs, 0);
+  }
 }
 
 }  // namespace

@@ -37,12 +37,17 @@ class BookTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
     ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+    // Only the working directory's book, whatever is installed on this machine.
+    installed_ = bookInstalledPath;
+    bookInstalledPath = nullptr;
     BuildKeyTables();
     BookCount = 0;
     SetupPosition(position, nullptr);
   }
   void TearDown() override {
     BookCount = 0;
+    bookInstalledPath = installed_;
+    SetBookPath(nullptr);
     EXPECT_EQ(chdir(home_), 0);
   }
   static void WriteBytes(const std::string& bytes) {
@@ -81,6 +86,7 @@ class BookTest : public ::testing::Test {
 
   char home_[4096];
   EngineFolder folder_{"quorvex-book"};
+  const char* installed_ = nullptr;
 };
 
 TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
@@ -375,6 +381,72 @@ TEST_F(BookTest, ShippedBookRebuildsByteForByte) {
   const std::string shipped = ReadFile(source + "/book/data/BOOK.DAT");
   ASSERT_EQ(size_t(kBookCapacity) * 8, shipped.size());
   EXPECT_TRUE(rebuilt == shipped) << "rebuilt " << rebuilt.size() << " bytes differ from the shipped book\n" << err;
+}
+
+// Where the book is looked for: the first place holding a readable regular file wins, and a
+// place holding anything else (nothing, a folder, a FIFO that would block an open) is passed
+// over without a word; a book path that is set is the only place looked at.
+TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
+  const std::string installed = folder_.path() + "/installed.dat", chosen = folder_.path() + "/chosen.dat";
+  auto write = [](const std::string& path, int records) {
+    std::ofstream(path, std::ios::binary) << std::string(size_t(records) * 8, '\0');
+  };
+  write(installed, 3);
+  write(chosen, 5);
+  bookInstalledPath = installed.c_str();
+
+  // Nothing in the working directory's place, or something that is no regular file.
+  EXPECT_EQ(Line(3), Load());
+  ASSERT_EQ(0, mkdir("BOOK.DAT", 0700));
+  EXPECT_EQ(Line(3), Load());
+  ASSERT_EQ(0, rmdir("BOOK.DAT"));
+  ASSERT_EQ(0, mkfifo("BOOK.DAT", 0600));
+  EXPECT_EQ(Line(3), Load());
+  ASSERT_EQ(0, unlink("BOOK.DAT"));
+  // The working directory's book comes first.
+  write("BOOK.DAT", 2);
+  EXPECT_EQ(Line(2), Load());
+
+  // A set path overrides every place; set to a missing file, the last book stays.
+  ASSERT_EQ(1, SetBookPath(chosen.c_str()));
+  EXPECT_EQ(Line(5), Load());
+  ASSERT_EQ(1, SetBookPath((folder_.path() + "/missing.dat").c_str()));
+  EXPECT_EQ("", Load());
+  EXPECT_EQ(5, BookCount);
+  EXPECT_EQ(0, SetBookPath(std::string(5000, 'x').c_str()));  // too long: the setting stays
+  EXPECT_EQ("", Load());
+  ASSERT_EQ(1, SetBookPath(""));
+  EXPECT_EQ(Line(2), Load());
+
+  // None of the places holds a book: silent, the book stays.
+  unlink("BOOK.DAT");
+  bookInstalledPath = nullptr;
+  EXPECT_EQ("", Load());
+  EXPECT_EQ(2, BookCount);
+  unlink(installed.c_str());
+  unlink(chosen.c_str());
+}
+
+// The engine itself, as a user starts it: with a FIFO where its book should be, it must not hang
+// before its banner; started from an unrelated folder, it finds the book beside its program.
+TEST_F(BookTest, EngineStartsPastAFifoAndFindsTheBookBesideItself) {
+  ASSERT_EQ(0, mkfifo("BOOK.DAT", 0600));
+  CommandRun run = RunCommand("printf 'ping 1\\nquit\\n' | timeout 20 '" QUORVEX_ENGINE "' > out.txt");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\npong 1\n", ReadFile("out.txt"));
+  unlink("BOOK.DAT");
+
+  const std::string bin = folder_.path() + "/bin";
+  ASSERT_EQ(0, mkdir(bin.c_str(), 0700));
+  run = RunCommand("cp '" QUORVEX_ENGINE "' '" + bin + "/quorvex' && cp '" QUORVEX_SOURCE_DIR "/book/data/BOOK.DAT' '" +
+                   bin + "/BOOK.DAT'");
+  ASSERT_EQ(0, run.status) << run.err;
+  run = RunCommand("cd / && printf 'quit\\n' | timeout 20 '" + bin + "/quorvex' > '" + folder_.path() + "/out.txt'");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\n" + Line(kBookCapacity), ReadFile("out.txt"));
+  for (const char* name : {"/quorvex", "/BOOK.DAT"}) unlink((bin + name).c_str());
+  rmdir(bin.c_str());
+  unlink("out.txt");
 }
 
 }  // namespace

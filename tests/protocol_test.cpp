@@ -4,10 +4,11 @@
 // line is sent only once every line expected before it has come, as a GUI waits for the
 // engine's move before it sends the next; lines sent one after another go at once. The engine
 // runs in a folder of its own without a book, unless the transcript has the line "@ book",
-// which runs it from the build's engine folder.
+// which runs it from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no
+// book beside it).
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,15 +16,16 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/keys.h"
 #include "protocol/engine_state.h"
 #include "protocol/front_end.h"
+#include "protocol/input.h"
 #include "protocol/uci_common.h"
 #include "tests/support.h"
 
@@ -73,8 +75,7 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  const std::string engine = QUORVEX_ENGINE;
-  EngineProcess process(t.withBook ? engine.substr(0, engine.rfind('/')) : "");
+  EngineProcess process(t.withBook ? QUORVEX_ENGINE_FOLDER : "");
   int expected = 0;
   for (const std::string& entry : t.lines) {
     if (entry[0] == '>') {
@@ -318,148 +319,336 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
 }
 
-// The engine on pipes, driven line by line as a GUI drives it, with time limits on its answers.
-class Gui {
- public:
-  Gui() {
-    signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (pipe(in) || pipe(out)) abort();
-    pid_ = fork();
-    if (pid_ < 0) abort();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      if (chdir(folder_.path().c_str()) != 0) _exit(99);
-      execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
-      _exit(98);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Gui() {
-    if (to_ >= 0) close(to_);
-    close(from_);
-    // Only a child still running is killed: kill(-1) would reach every process there is.
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  void Send(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
-  }
-  void CloseInput() {
-    close(to_);
-    to_ = -1;
-  }
-  // Seconds until the first line starting with prefix comes, or -1 when it does not within
-  // timeout seconds; the lines read are kept in lines.
-  double Await(const std::string& prefix, double timeout) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      size_t end;
-      while ((end = buffered_.find('\n')) != std::string::npos) {
-        lines.push_back(buffered_.substr(0, end));
-        buffered_.erase(0, end + 1);
-        if (lines.back().compare(0, prefix.size(), prefix) == 0) return elapsed;
-      }
-      if (elapsed > timeout) return -1;
-      pollfd p = {from_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = read(from_, chunk, sizeof chunk);
-      if (n <= 0) return -1;
-      buffered_.append(chunk, size_t(n));
-    }
-  }
-  // The exit status once the engine ends within timeout seconds, else -1.
-  int Exit(double timeout) {
-    for (double waited = 0; pid_ > 0 && waited < timeout; waited += 0.01) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-  std::vector<std::string> lines;
-
- private:
-  EngineFolder folder_{"quorvex-gui"};
-  pid_t pid_;
-  int to_, from_;
-  std::string buffered_;
-};
-
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:
 // isready, stop of an infinite search, stop and ponderhit of a ponder search, quit.
 TEST(UciListens, AnswersWhileThinking) {
   for (const char* protocol : {"uci", "ucci"}) {
     SCOPED_TRACE(protocol);
-    Gui gui;
+    EngineProcess engine;
     const bool uci = protocol[3] == 0;
-    gui.Send(protocol);
-    ASSERT_GE(gui.Await(uci ? "uciok" : "ucciok", 5), 0);
-    gui.Send("position startpos moves h2e2");
-    gui.Send("go infinite");
-    ASSERT_GE(gui.Await("info depth 6", 10), 0);
-    gui.Send("isready");
-    EXPECT_LT(gui.Await("readyok", 5), 0.2);
+    std::string line;
+    // Seconds until a line beginning with prefix comes after it is asked for.
+    auto answer = [&](const std::string& command, const char* prefix) {
+      const double start = EngineProcess::Now();
+      if (!command.empty()) engine.Send(command);
+      return engine.ReadUntil(prefix, line, 5) ? EngineProcess::Now() - start : 99.0;
+    };
+    engine.Send(protocol);
+    ASSERT_TRUE(engine.ReadUntil(uci ? "uciok" : "ucciok", line, 5));
+    engine.Send("position startpos moves h2e2");
+    engine.Send("go infinite");
+    ASSERT_TRUE(engine.ReadUntil("info depth 6", line, 10));
+    EXPECT_LT(answer("isready", "readyok"), 0.2);
     // Thinking goes on without end until stopped.
-    EXPECT_LT(gui.Await("bestmove", 0.3), 0);
-    gui.Send("stop");
-    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+    EXPECT_FALSE(engine.ReadUntil("bestmove", line, 0.3));
+    EXPECT_LT(answer("stop", "bestmove"), 0.2);
 
     // Pondering: no move before ponderhit, then a timed search whose ponder time counts.
-    gui.Send(uci ? "go ponder wtime 3000 btime 3000" : "go ponder time 3 opptime 3");
-    EXPECT_LT(gui.Await("bestmove", 0.5), 0);
-    gui.Send("ponderhit");
-    EXPECT_LT(gui.Await("bestmove", 5), 2.0);
-    gui.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
-    ASSERT_GE(gui.Await("info depth 5", 10), 0);
-    gui.Send("stop");
-    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+    engine.Send(uci ? "go ponder wtime 3000 btime 3000" : "go ponder time 3 opptime 3");
+    EXPECT_FALSE(engine.ReadUntil("bestmove", line, 0.5));
+    EXPECT_LT(answer("ponderhit", "bestmove"), 2.0);
+    engine.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
+    ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
+    EXPECT_LT(answer("stop", "bestmove"), 0.2);
 
     // Quit in the middle of a search: the move, then the end (UCCI says bye).
-    gui.Send("go infinite");
-    ASSERT_GE(gui.Await("info depth 5", 10), 0);
-    gui.Send("quit");
-    EXPECT_LT(gui.Await("bestmove", 5), 0.2);
+    engine.Send("go infinite");
+    ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
+    EXPECT_LT(answer("quit", "bestmove"), 0.2);
     if (!uci) {
-      EXPECT_LT(gui.Await("bye", 5), 0.2);
+      EXPECT_LT(answer("", "bye"), 0.2);
     }
-    EXPECT_EQ(gui.Exit(5), 0);
+    EXPECT_EQ(engine.Wait(5), 0);
   }
 }
 
 // Times from the clock: a move within its budget; movetime is kept; the end of input ends an
 // infinite search with its move.
 TEST(UciListens, ClockAndEndOfInput) {
-  Gui gui;
-  gui.Send("uci");
-  ASSERT_GE(gui.Await("uciok", 5), 0);
-  gui.Send("position startpos moves h2e2");
-  gui.Send("go wtime 2000 btime 2000");
+  EngineProcess engine;
+  std::string line;
+  engine.Send("uci");
+  ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+  engine.Send("position startpos moves h2e2");
+  double start = EngineProcess::Now();
+  engine.Send("go wtime 2000 btime 2000");
   // Black's budget is 2000 / 94 = 21 ms; the search is cut at a second at most.
-  EXPECT_LT(gui.Await("bestmove", 5), 1.2);
-  gui.Send("go movetime 300");
-  const double t = gui.Await("bestmove", 5);
-  EXPECT_GT(t, 0.25);
-  EXPECT_LT(t, 0.6);
-  gui.Send("go infinite");
-  ASSERT_GE(gui.Await("info depth 4", 10), 0);
-  gui.CloseInput();
-  EXPECT_LT(gui.Await("bestmove", 5), 0.2);
-  EXPECT_EQ(gui.Exit(5), 0);
+  ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
+  EXPECT_LT(EngineProcess::Now() - start, 1.2);
+  start = EngineProcess::Now();
+  engine.Send("go movetime 300");
+  ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
+  EXPECT_GT(EngineProcess::Now() - start, 0.25);
+  EXPECT_LT(EngineProcess::Now() - start, 0.6);
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.ReadUntil("info depth 4", line, 10));
+  start = EngineProcess::Now();
+  engine.CloseInput();
+  ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
+  EXPECT_LT(EngineProcess::Now() - start, 0.2);
+  EXPECT_EQ(engine.Wait(5), 0);
+}
+
+// --help and --version answer and exit; any other argument is refused on standard error with
+// status 2, before the engine starts.
+TEST(Protocol, CommandLineArguments) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // a part of standard error
+  } cases[] = {
+      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--version", 0, "Quorvex 0.6\n", ""},
+      {"-v", 2, "", "quorvex: unknown argument '-v'"},
+      {"xboard", 2, "", "unknown argument 'xboard'"},
+      {"--help --version", 2, "", "too many arguments"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
+    const std::string &out = run.out, &err = run.err;
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(0u, out.rfind(c.out, 0)) << c.args << ": " << out;
+    if (!*c.out) {
+      EXPECT_EQ("", out) << c.args;
+    }
+    EXPECT_NE(std::string::npos, err.find(c.err)) << c.args << ": " << err;
+    if (!*c.err) {
+      EXPECT_EQ("", err) << c.args;
+    }
+  }
+}
+
+// The line reader hands out lines without their line feed, the rest of an overlong line
+// dropped; it never blocks while polling, and once its queue is full it leaves the rest in the
+// pipe, losing nothing.
+TEST(Input, LinesFromAPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  SetInputDescriptor(fds[0]);
+  EXPECT_FALSE(PollInput());  // an empty pipe: no wait, no line
+  const std::string text = "ping 1\nping" ;
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+  EXPECT_TRUE(PollInput());
+  EXPECT_EQ(QueuedLines(), 1);
+  EXPECT_STREQ(QueuedLine(0), "ping 1");
+  const std::string rest = " 2\n" + std::string(300, 'x') + "\nlast";
+  ASSERT_EQ(write(fds[1], rest.data(), rest.size()), ssize_t(rest.size()));
+  close(fds[1]);
+  char line[kInputLineSize];
+  std::vector<std::string> got;
+  while (ReadInputLine(line)) got.push_back(line);
+  const std::vector<std::string> want = {"ping 1", "ping 2", std::string(255, 'x'), "last"};
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(InputEnded());
+  close(fds[0]);
+  SetInputDescriptor(0);
+}
+
+TEST(Input, FullQueueLeavesTheRestInThePipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  SetInputDescriptor(fds[0]);
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + std::string(20, '.') + "\n";
+  ASSERT_GT(text.size(), 4096u * 2);
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+  EXPECT_TRUE(PollInput());
+  EXPECT_EQ(QueuedLines(), kInputQueueLines);
+  int unread = 0;
+  ASSERT_EQ(ioctl(fds[0], FIONREAD, &unread), 0);
+  EXPECT_GT(unread, 0);
+  // A line taken from the middle of the queue makes room for the next one.
+  EXPECT_EQ(std::string(QueuedLine(10)).substr(0, 8), "line 10.");
+  DropQueuedLine(10);
+  EXPECT_EQ(QueuedLines(), kInputQueueLines);
+  EXPECT_EQ(std::string(QueuedLine(10)).substr(0, 8), "line 11.");
+  close(fds[1]);
+  char line[kInputLineSize];
+  int count = 0;
+  for (int expect = 0; ReadInputLine(line); expect++, count++) {
+    if (expect == 10) expect++;
+    ASSERT_EQ(std::string(line), "line " + std::to_string(expect) + std::string(20, '.'));
+  }
+  EXPECT_EQ(count, 299);
+  close(fds[0]);
+  SetInputDescriptor(0);
+}
+
+// The engine answering while it thinks, through pipes with timestamps. Bounds on answer times are
+// generous for a loaded machine; the search itself polls every few milliseconds.
+class Listening : public testing::Test {
+ protected:
+  EngineProcess engine;
+  std::string line;
+  std::vector<std::string> skipped;
+
+  // Starts a long think as black after h2e2 (30 seconds a move).
+  void StartLongThink() {
+    engine.Send("st 30");
+    engine.Send("new");
+    engine.Send("h2e2");
+    ASSERT_TRUE(engine.ReadUntil("you entered", line, 10));
+    usleep(300000);
+  }
+  static bool IsPostLine(const std::string& text) {
+    return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ [a-i][0-9][a-i][0-9].*"));
+  }
+  // The moves of a post line after its four numbers.
+  static std::vector<Move> PostLineMoves(const std::string& text) {
+    std::istringstream in(text);
+    std::string field;
+    for (int i = 0; i < 4; i++) in >> field;
+    std::vector<Move> moves;
+    while (in >> field) moves.push_back(M(field.c_str()));
+    return moves;
+  }
+};
+
+TEST_F(Listening, MoveNowPlaysALegalMoveAtOnce) {
+  StartLongThink();
+  const double sent = EngineProcess::Now();
+  engine.Send("?");
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  BoardState pos;
+  SetUpFen(kStartFen, pos);
+  Play({"h2e2"}, pos);
+  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  // Idle, "?" is nothing.
+  engine.Send("?");
+  engine.Send("ping 1");
+  ASSERT_TRUE(engine.ReadLine(line, 5));
+  EXPECT_EQ(line, "pong 1");
+}
+
+TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
+  StartLongThink();
+  const double sent = EngineProcess::Now();
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(5), 0);
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  while (engine.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
+}
+
+// Commands that change the game stop the thinking without a move and then run; a ping sent
+// before them is answered first, as it came first.
+TEST_F(Listening, StoppingCommandsGiveNoMove) {
+  for (const char* command : {"force", "new", "undo", "remove", "white", "result 1-0 {adjudication}",
+                              "setboard 4k4/9/9/9/9/9/9/9/9/4K4 w"}) {
+    StartLongThink();
+    engine.Send("ping 1");
+    engine.Send(command);
+    engine.Send("ping 2");
+    ASSERT_TRUE(engine.ReadUntil("pong 2", line, 5, &skipped)) << command;
+    for (const std::string& s : skipped) EXPECT_NE(s.rfind("move ", 0), 0u) << command << ": " << s;
+    ASSERT_FALSE(skipped.empty());
+    EXPECT_EQ(skipped[0], "pong 1") << command;
+    skipped.clear();
+    engine.Send("force");
+  }
+  // After "force" nothing comes at all.
+  EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
+}
+
+// While the engine thinks on its move a ping waits for the move; "?" is acted on even behind it.
+TEST_F(Listening, PingWhileThinkingComesAfterTheMove) {
+  StartLongThink();
+  engine.Send("ping 7");
+  engine.Send("?");
+  ASSERT_TRUE(engine.ReadLine(line, 5));
+  EXPECT_EQ(line.rfind("move ", 0), 0u) << line;
+  ASSERT_TRUE(engine.ReadLine(line, 5));
+  EXPECT_EQ(line, "pong 7");
+}
+
+// analyze ... exit: thinking lines, answers at once to ping and ".", no move; a move restarts
+// the analysis on the new position, whose first line is a line for black.
+TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
+  engine.Send("force");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.ReadUntil(" 1 ", line, 5, &skipped));
+  EXPECT_TRUE(IsPostLine(line)) << line;
+  usleep(500000);
+  double sent = EngineProcess::Now();
+  engine.Send("ping 3");
+  ASSERT_TRUE(engine.ReadUntil("pong 3", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  engine.Send(".");
+  ASSERT_TRUE(engine.ReadUntil("stat01: ", line, 5));
+  EXPECT_TRUE(std::regex_match(line, std::regex("stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ 44( [a-i][0-9][a-i][0-9])?"))) << line;
+
+  engine.Send("h2e2");
+  ASSERT_TRUE(engine.ReadUntil("you entered a7aa", line, 5));
+  ASSERT_TRUE(engine.ReadLine(line, 5));
+  ASSERT_TRUE(IsPostLine(line)) << line;
+  EXPECT_EQ(line.substr(0, 3), " 1 ");
+  BoardState pos;
+  SetUpFen(kStartFen, pos);
+  Play({"h2e2"}, pos);
+  for (Move mv : PostLineMoves(line)) ASSERT_TRUE(IsLegal(pos, mv) && PlayMove(pos, mv)) << line;
+
+  engine.Send("undo");
+  engine.Send("exit");
+  engine.Send("ping 4");
+  skipped.clear();
+  ASSERT_TRUE(engine.ReadUntil("pong 4", line, 5, &skipped));
+  for (const std::string& s : skipped) EXPECT_TRUE(IsPostLine(s)) << s;
+  EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
+  // Back in force mode on the start position: red's move is taken, nothing thought.
+  engine.Send("h2e2");
+  ASSERT_TRUE(engine.ReadLine(line, 5));
+  EXPECT_EQ(line, "you entered a7aa");
+  EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
+}
+
+// With pondering on, the expected reply makes the engine answer from the search it ran on the
+// opponent's time; another move makes it think anew. Answers never wait for the pondering.
+TEST_F(Listening, PonderingOnTheExpectedReply) {
+  engine.Send("post");
+  engine.Send("hard");
+  engine.Send("level 40 0:40 0");
+  engine.Send("new");
+  engine.Send("h2e2");
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 10));
+  BoardState pos;
+  SetUpFen(kStartFen, pos);
+  Play({"h2e2", line.c_str() + 5}, pos);
+  engine.Send("hint");
+  ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5));
+  const std::string reply = line.substr(6);
+  ASSERT_TRUE(IsLegal(pos, M(reply.c_str()))) << reply;
+  usleep(600000);
+  double sent = EngineProcess::Now();
+  engine.Send("ping 5");
+  ASSERT_TRUE(engine.ReadUntil("pong 5", line, 5, &skipped));
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  // The thinking lines while pondering start with the reply pondered on.
+  ASSERT_FALSE(skipped.empty());
+  for (const std::string& s : skipped) EXPECT_EQ(s.substr(s.rfind(' ', s.find_first_of("abcdefghi")) + 1, 4), reply) << s;
+  engine.Send("time 3900");
+  engine.Send("otim 3900");
+  engine.Send(reply);
+  ASSERT_TRUE(engine.ReadUntil("you entered", line, 5));
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 10));
+  Play({reply.c_str()}, pos);
+  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  Play({line.c_str() + 5}, pos);
+  // A reply other than the expected one: the engine thinks anew and answers legally.
+  engine.Send("hint");
+  ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5));
+  Move other = 0;
+  for (Move mv : LegalMoves(pos))
+    if (mv != M(line.c_str() + 6)) other = mv;
+  usleep(300000);
+  engine.Send(MoveToText(other));
+  ASSERT_TRUE(engine.ReadUntil("you entered", line, 5));
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 10));
+  Play({MoveToText(other)}, pos);
+  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  engine.Send("easy");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(5), 0);
 }
 
 }  // namespace

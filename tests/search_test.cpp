@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
+#include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/alphabeta.h"
 #include "search/ordering.h"
@@ -37,6 +39,10 @@ class SearchTest : public testing::Test {
     TtClear();
     nodeCount = 0;
     SetupPosition(position, nullptr);
+    searchListener = nullptr;
+    searchReporter = PrintPostLine;
+    ResetSearchLimits();
+    tableKept = 0;
   }
 };
 
@@ -409,6 +415,180 @@ TEST_F(SearchTest, RootDeepensUntilTheLimitAndPosts) {
   char buf[128];
   FormatPostLine(buf, sizeof buf, 5, 148, 1234, 56789, "h2e2");
   EXPECT_STREQ(buf, " 5    148    123    56789 h2e2\n");
+}
+
+// Every iteration's report, as a front end receives them.
+std::vector<SearchReport> reports;
+void KeepReport(const SearchReport& r) { reports.push_back(r); }
+
+// The positions of the perft file, FEN text only.
+std::vector<std::string> PerftFens() {
+  std::vector<std::string> fens;
+  std::ifstream in(QUORVEX_TEST_DATA "/perft.epd");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') fens.push_back(line.substr(0, line.find(';')));
+  return fens;
+}
+
+// Every principal variation reported, in every position of the perft file and along a game,
+// replays move by move on the board it was searched on, is no longer than the search reached,
+// and starts with the move the iteration chose.
+TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
+  std::vector<std::string> fens = PerftFens();
+  ASSERT_GE(fens.size(), 20u);
+  searchReporter = KeepReport;
+  searchLimits.depth = 6;
+  moveTimeLimit = UINT32_MAX;
+  int lines = 0, longest = 0;
+  for (const std::string& fen : fens) {
+    SetUpFen(fen.c_str());
+    // The engine plays a few moves from each position, so later searches start from a game.
+    for (int move = 0; move < 4; move++) {
+      reports.clear();
+      const BoardState root = position;
+      nodeCount = 0;
+      if (Think(1) != kThinkMoved) break;
+      for (const SearchReport& r : reports) {
+        BoardState pos = root;
+        ASSERT_GE(r.pvLength, 1) << fen;
+        EXPECT_LE(r.pvLength, r.selDepth) << fen;
+        for (int i = 0; i < r.pvLength; i++) {
+          ASSERT_TRUE(IsPseudoLegal(pos, r.pv[i]) && PlayMove(pos, r.pv[i]))
+              << fen << " depth " << r.depth << " move " << i << " " << MoveToText(r.pv[i]);
+        }
+        longest = std::max(longest, r.pvLength);
+        lines++;
+      }
+      // A single reply is played unsearched.
+      BoardState pos = root;
+      if (LegalMoves(pos).size() == 1) continue;
+      ASSERT_FALSE(reports.empty()) << fen;
+      EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
+    }
+  }
+  EXPECT_GT(lines, 100);
+  EXPECT_GE(longest, 6);
+}
+
+// A mate in two is reported as 100002, with the whole mating line.
+TEST_F(SearchTest, MateInTwoShownAsMate) {
+  SetUpFen("3k5/4a4/9/9/9/9/9/9/9/R3K3R w");
+  searchReporter = KeepReport;
+  reports.clear();
+  moveTimeLimit = UINT32_MAX;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  ASSERT_FALSE(reports.empty());
+  const SearchReport& last = reports.back();
+  EXPECT_EQ(MateMoves(last.score), 2);
+  EXPECT_EQ(PostScore(last.score), 100002);
+  ASSERT_EQ(last.pvLength, 3);
+  BoardState pos = position;
+  for (int i = 0; i < last.pvLength; i++) ASSERT_TRUE(PlayMove(pos, last.pv[i]));
+  EXPECT_TRUE(LegalMoves(pos).empty());
+  // The scores a mated side sees: mated in N moves shows -100000 - N.
+  EXPECT_EQ(PostScore(4 - kMateScore), -100002);
+  EXPECT_EQ(PostScore(2 - kMateScore), -100001);
+  EXPECT_EQ(PostScore(kMateScore - 3), 100002);
+  EXPECT_EQ(PostScore(kRepLossScore - 5), 4 * (kRepLossScore - 5));
+  EXPECT_EQ(PostScore(-37), -148);
+}
+
+// A depth limit stops the deepening there, also with all the time in the world.
+TEST_F(SearchTest, DepthLimit) {
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (int limit : {1, 3, 5}) {
+    reports.clear();
+    SetupPosition(position, nullptr);
+    searchLimits.depth = limit;
+    ASSERT_EQ(Think(0), kThinkMoved);
+    ASSERT_EQ(int(reports.size()), limit);
+    EXPECT_EQ(reports.back().depth, limit);
+  }
+}
+
+// A listener that stops the search after a number of polls; the play request keeps a move,
+// the drop gives none and leaves the board as it was.
+int pollsLeft, stopWith;
+void StopAfterPolls(int) {
+  if (--pollsLeft == 0) StopSearch(stopWith);
+}
+
+TEST_F(SearchTest, ListenerStopsTheSearch) {
+  searchListener = StopAfterPolls;
+  searchLimits.infinite = 1;
+  for (int how : {kStopAndPlay, kStopAndDrop}) {
+    SetupPosition(position, nullptr);
+    const BoardState before = position;
+    pollsLeft = 50;
+    stopWith = how;
+    nodeCount = 0;
+    const int result = Think(1);
+    EXPECT_EQ(pollsLeft, 0);
+    if (how == kStopAndPlay) {
+      ASSERT_EQ(result, kThinkMoved);
+      EXPECT_EQ(position.recordCount, before.recordCount + 1);
+      EXPECT_EQ(position.records[position.recordCount - 1].move, rootBestMove);
+    } else {
+      EXPECT_EQ(result, kThinkDropped);
+      EXPECT_EQ(memcmp(position.squares, before.squares, sizeof before.squares), 0);
+      EXPECT_EQ(position.recordCount, before.recordCount);
+    }
+  }
+  // The same tree is searched whether a listener polls or not.
+  searchListener = nullptr;
+  searchLimits = SearchLimits{5, 0, 0, 0};
+  moveTimeLimit = UINT32_MAX;
+  SetupPosition(position, nullptr);
+  srand(1);
+  nodeCount = 0;
+  Think(0);
+  const int32_t quiet = nodeCount;
+  pollsLeft = -1;
+  searchListener = StopAfterPolls;
+  srand(1);
+  nodeCount = 0;
+  Think(0);
+  EXPECT_EQ(nodeCount, quiet);
+}
+
+// The table takes the largest power of two entries that fits, within 1 MB and 2 GB; the
+// default 16 MB is the static table.
+TEST(Transposition, Resize) {
+  const struct {
+    int megabytes, size;
+  } cases[] = {{16, 16}, {68, 64}, {1, 1}, {0, 1}, {-5, 1}, {3, 2}, {31, 16}, {16, 16}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TtResize(c.megabytes), c.size) << c.megabytes;
+    EXPECT_EQ(uint64_t(ttMask) + 1, (uint64_t(c.size) << 20) / sizeof(TtEntry));
+  }
+  EXPECT_EQ(ttMask, kTtMask);
+  // Stores and probes use the whole table: a slot past the default size holds its position.
+  TtResize(64);
+  BuildKeyTables();
+  SetupPosition(position, nullptr);
+  position.ply = 0;
+  TtStore(kBoundExact, 55, 3, M("h2e2"));
+  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 55);
+  int hashMove;
+  EXPECT_EQ(TtProbe(-100, 100, 3, hashMove), 55);
+  TtResize(16);
+}
+
+// A kept table stays across searches, but an entry of an older search gives way to a new one
+// however shallow.
+TEST(Transposition, KeptTableAges) {
+  BuildKeyTables();
+  SetupPosition(position, nullptr);
+  position.ply = 0;
+  TtClear();
+  TtStore(kBoundExact, 10, 9, M("h2e2"));
+  TtStore(kBoundExact, 20, 2, M("b2e2"));
+  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 10);
+  TtNewSearch();
+  TtStore(kBoundExact, 20, 2, M("b2e2"));
+  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 20);
+  TtClear();
 }
 
 TEST(Clock, Budget) {

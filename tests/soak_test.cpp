@@ -18,11 +18,6 @@
 
 namespace {
 
-uint32_t NextRandom(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
-
 // A reproducible game of legal moves from the start position: mostly quiet moves, which wander
 // back and forth, and now and then a capture, rare enough that the end of a long game still has
 // pieces to search; never a move that leaves the opponent without a reply, so the game can run
@@ -178,11 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Soak, SelfPlay,
 class QuietEngine {
  public:
   QuietEngine() { StartEngine(); }
-  void Send(const std::string& text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s\n", text.c_str());
-    ExecuteLine(line);
-  }
+  void Send(const std::string& text) { SendLine(text); }
 
  private:
   QuietStdout quiet_;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "board/keys.h"
+#include "protocol/command_loop.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
@@ -51,6 +52,17 @@ bool IsLegal(BoardState& pos, Move mv) {
 void PlayGameMove(BoardState& pos, Move mv) {
   TrimRecords(pos);
   ASSERT_TRUE(PlayMove(pos, mv)) << MoveToText(mv);
+}
+
+uint32_t NextRandom(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+bool SendLine(const std::string& text) {
+  char line[256];
+  snprintf(line, sizeof line, "%s", text.c_str());
+  return ExecuteLine(line);
 }
 
 EngineFolder::EngineFolder(const char* name) {

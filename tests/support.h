@@ -22,6 +22,12 @@ std::vector<Move> LegalMoves(BoardState& pos);
 bool IsLegal(BoardState& pos, Move mv);
 // Makes a game move the way the engine does, its stack trimmed first; fails on a refusal.
 void PlayGameMove(BoardState& pos, Move mv);
+// The next number of a small reproducible generator (a linear congruential one), for fixtures.
+uint32_t NextRandom(uint32_t& state);
+
+// Runs the text as one command line through the command loop's dispatch in this process; false
+// on "quit".
+bool SendLine(const std::string& text);
 
 // A folder <tmp>/<name>-XXXXXX/quorvex, laid out as the engine expects (its book would be the
 // folder's BOOK.DAT), removed with whatever it holds when the object goes.

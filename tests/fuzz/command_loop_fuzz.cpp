@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const LoopStep step = RunLoopStep();
     if (step == kStepEnded) break;
-    if (engineTurn && step != kStepStopped) CheckEngineTurn(before, step == kStepMoved);
+    // Only a turn that ended in a move or a resignation has something to check: a game too long
+    // for another move stops the engine without one, a command can drop its search, and lines
+    // left by a dropped search run before the engine thinks again.
+    if (engineTurn && (step == kStepMoved || step == kStepResigned)) CheckEngineTurn(before, step == kStepMoved);
   }
   SetInputDescriptor(0);
   return 0;
