@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
@@ -152,8 +153,13 @@ bool SetUpUciPosition(char** tokens, int count) {
   engineColour = kNoColour;
   if (i < count && SameWord(tokens[i], "moves")) i++;
   for (; i < count; i++) {
+    if (GameIsFull()) {
+      printf("info string the game is longer than %d plies: the position is the one before %s\n", kMaxGamePlies,
+             tokens[i]);
+      return false;
+    }
     Move mv = ReadUciMove(tokens[i]);
-    if (!mv || !position.squares[MoveFrom(mv)] || !IsPseudoLegal(position, mv) || !ApplyOpponentMove(mv)) {
+    if (!mv || !ApplyOpponentMove(mv)) {
       printf("info string illegal move %s: the position is the one before it\n", tokens[i]);
       return false;
     }

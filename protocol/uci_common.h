@@ -23,7 +23,8 @@ const char* WriteUciMove(Move mv);
 // Sets up the position that tokens (the words after "position", or after Cyclone's "fen")
 // describe: "startpos" or "fen BOARD [SIDE [fields...]]", then optionally "moves M1 M2 ...".
 // The side is w or r for red, b for black. A bad FEN leaves the position as it was; an illegal
-// move keeps the game up to the move before it. Either is reported in an "info string" line.
+// move, or one past the longest game kept, keeps the game up to the move before it. Either is
+// reported in an "info string" line.
 // Returns false on such an error.
 bool SetUpUciPosition(char** tokens, int count);
 // "banmoves M1 M2 ...": the searches of the position set up last must not play these moves; the

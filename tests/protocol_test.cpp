@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game.h"
 #include "board/keys.h"
 #include "protocol/engine_state.h"
 #include "protocol/front_end.h"
@@ -149,6 +150,23 @@ TEST(UciNotation, FenFormsSetUpTheSameBoard) {
     EXPECT_EQ(position.key.guard2, expected.key.guard2) << c.line;
     EXPECT_EQ(PositionFault(position), nullptr) << c.line;
   }
+}
+
+// A move list longer than the game kept stops at its limit, the game up to there intact.
+TEST(UciNotation, MovesPastTheLongestGameAreRefused) {
+  BuildKeyTables();
+  static const char* const kCycle[] = {"h0g2", "h9g7", "g2h0", "g7h9"};
+  std::vector<std::string> words = {"startpos", "moves"};
+  for (int i = 0; i < kMaxGamePlies + 4; i++) words.push_back(kCycle[i % 4]);
+  std::vector<char*> tokens;
+  for (std::string& w : words) tokens.push_back(&w[0]);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(SetUpUciPosition(tokens.data(), int(tokens.size())));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "info string the game is longer than 4096 plies: the position is the one before h0g2\n");
+  EXPECT_EQ(GamePlies(), kMaxGamePlies);
+  EXPECT_EQ(PositionFault(position), nullptr);
+  EXPECT_EQ(position.side, kRed);
 }
 
 TEST(UciNotation, MoveTextInBothRankNumberings) {
