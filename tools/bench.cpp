@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     uint32_t start = GetTickCount();
     const char* move = ThinkMoveToDepth(depth);
     uint32_t ms = GetTickCount() - start;
-    printf("depth %2d nodes %10d ms %6u move %s\n", depth, nodeCount, ms, move ? move : "none");
+    printf("depth %2d nodes %10lld ms %6u move %s\n", depth, (long long)nodeCount, ms, move ? move : "none");
     totalNodes += nodeCount;
     totalMs += ms;
   }
