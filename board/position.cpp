@@ -6,8 +6,20 @@
 
 BoardState position;
 
+void ClearBoard(BoardState& pos) {
+  memset(pos.squares, 0, sizeof pos.squares);
+  pos.redSum = pos.blackSum = 0;
+  pos.kingSquare[0] = pos.kingSquare[1] = 0;
+  pos.kingCount[0] = pos.kingCount[1] = 0;
+  pos.key = KeyTriple{0, 0, 0};
+}
+
 void PlacePiece(BoardState& pos, Square sq, int piece) {
   pos.squares[sq] = uint8_t(piece);
+  if (piece == 8 + kKing || piece == 16 + kKing) {
+    const int s = piece >> 4;
+    if (!pos.kingCount[s]++ || sq < pos.kingSquare[s]) pos.kingSquare[s] = uint8_t(sq);
+  }
   if (IsRedPiece(piece))
     pos.redSum += PieceValue(piece, sq);
   else
@@ -18,6 +30,16 @@ void PlacePiece(BoardState& pos, Square sq, int piece) {
 void LiftPiece(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
+  if (piece == 8 + kKing || piece == 16 + kKing) {
+    const int s = piece >> 4;
+    if (--pos.kingCount[s] == 0) {
+      pos.kingSquare[s] = 0;
+    } else if (sq == pos.kingSquare[s]) {
+      // The first king left: the next one in square order stands after it.
+      const void* next = memchr(pos.squares + sq + 1, piece, 255 - sq);
+      pos.kingSquare[s] = uint8_t(static_cast<const uint8_t*>(next) - pos.squares);
+    }
+  }
   if (IsRedPiece(piece))
     pos.redSum -= PieceValue(piece, sq);
   else
@@ -89,12 +111,10 @@ void TakeBackNullMove(BoardState& pos) {
 
 bool KingUnderAttack(const BoardState& pos) {
   const int s = pos.side;
-  const int own = SideMark(s), opp = FoeMark(s);
+  const int opp = FoeMark(s);
   const uint8_t* sq = pos.squares;
-  // The first own king in square order; memchr scans the board a word at a time.
-  const void* found = memchr(sq, own, 256);
-  if (!found) return false;
-  const int k = int(static_cast<const uint8_t*>(found) - sq);
+  const int k = pos.kingSquare[s];
+  if (!k) return false;
 
   if (sq[SquareAhead(k, s)] == opp + kPawn) return true;
   if (sq[k - 1] == opp + kPawn || sq[k + 1] == opp + kPawn) return true;
@@ -122,9 +142,7 @@ bool KingUnderAttack(const BoardState& pos) {
 void SetupPosition(BoardState& pos, const uint8_t* grid) {
   pos.side = kRed;
   pos.ply = 0;
-  pos.redSum = pos.blackSum = 0;
-  memset(pos.squares, 0, sizeof pos.squares);
-  pos.key = KeyTriple{0, 0, 0};
+  ClearBoard(pos);
   if (grid) {
     for (int r = 0; r < 10; r++)
       for (int f = 0; f < 9; f++)

@@ -23,6 +23,10 @@ struct MoveRecord {
 
 struct BoardState {
   int32_t side;
+  // Each side's first king in square order (0 for none) and how many it has: a set-up board may
+  // hold two.
+  uint8_t kingSquare[2];
+  uint8_t kingCount[2];
   uint8_t squares[256];
   int32_t redSum;
   int32_t blackSum;
@@ -37,6 +41,8 @@ typedef uint8_t BoardGrid[90];
 
 extern BoardState position;
 
+// Empties the board: no pieces, both sums 0, the key 0.
+void ClearBoard(BoardState& pos);
 void PlacePiece(BoardState& pos, Square sq, int piece);
 void LiftPiece(BoardState& pos, Square sq);
 // Moves the piece from the move's source to its destination; returns what stood there.

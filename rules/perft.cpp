@@ -1,17 +1,22 @@
 #include "rules/perft.h"
 
-#include <cstring>
 
 #include "board/tables.h"
 #include "rules/movegen.h"
 
 namespace {
 
-// The mover's king is attacked after the move: the board bytes alone decide it, so only they
-// are moved and put back.
+// The mover's king is attacked after the move. Unless the king itself moves, the board bytes
+// alone decide it, so only they are moved and put back.
 bool LeavesKingAttacked(BoardState& pos, int move) {
   uint8_t* sq = pos.squares;
   const int from = MoveFrom(move), to = MoveTo(move);
+  if (sq[from] == SideMark(pos.side) + kKing) {
+    const int captured = ShiftPiece(pos, move);
+    const bool attacked = KingUnderAttack(pos);
+    UnshiftPiece(pos, move, captured);
+    return attacked;
+  }
   const uint8_t captured = sq[to];
   sq[to] = sq[from];
   sq[from] = 0;
@@ -31,18 +36,17 @@ int CountLegalMoves(BoardState& pos) {
   int moves[kMaxMoves];
   const int n = ListMoves(pos, moves, 0);
   const uint8_t* sq = pos.squares;
-  const int king = SideMark(pos.side) + kKing, foe = FoeMark(pos.side);
+  const int foe = FoeMark(pos.side);
   // KingUnderAttack looks at the first own king only, and no move but a king's changes which
   // that is. Without a king nothing is ever refused.
-  const void* found = memchr(sq, king, 256);
-  if (!found) return n;
-  const int k = int(static_cast<const uint8_t*>(found) - sq);
+  const int k = pos.kingSquare[pos.side];
+  if (!k) return n;
   // The last move's record says whether it gave check; a set-up position has to be tested. A
   // second king of the mover is left to the plain test, as its moves can change which king
   // KingUnderAttack finds.
   const MoveRecord& last = pos.records[pos.recordCount - 1];
   const bool inCheck = pos.recordCount > 1 && last.move ? last.inCheck : KingUnderAttack(pos);
-  if (inCheck || memchr(sq + k + 1, king, 255 - k)) {
+  if (inCheck || pos.kingCount[pos.side] > 1) {
     int legal = 0;
     for (int i = 0; i < n; i++) legal += !LeavesKingAttacked(pos, moves[i]);
     return legal;
