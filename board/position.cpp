@@ -6,6 +6,8 @@
 
 BoardState position;
 
+static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece == 16 + kKing; }
+
 void ClearBoard(BoardState& pos) {
   memset(pos.squares, 0, sizeof pos.squares);
   pos.redSum = pos.blackSum = 0;
@@ -16,7 +18,7 @@ void ClearBoard(BoardState& pos) {
 
 void PlacePiece(BoardState& pos, Square sq, int piece) {
   pos.squares[sq] = uint8_t(piece);
-  if (piece == 8 + kKing || piece == 16 + kKing) {
+  if (IsKingCode(piece)) {
     const int s = piece >> 4;
     if (!pos.kingCount[s]++ || sq < pos.kingSquare[s]) pos.kingSquare[s] = uint8_t(sq);
   }
@@ -30,7 +32,7 @@ void PlacePiece(BoardState& pos, Square sq, int piece) {
 void LiftPiece(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
-  if (piece == 8 + kKing || piece == 16 + kKing) {
+  if (IsKingCode(piece)) {
     const int s = piece >> 4;
     if (--pos.kingCount[s] == 0) {
       pos.kingSquare[s] = 0;
@@ -65,10 +67,81 @@ void UnshiftPiece(BoardState& pos, Move mv, int captured) {
   if (captured) PlacePiece(pos, to, captured);
 }
 
+namespace {
+
+// Step from a toward b when they share a row or file, else 0.
+inline int LineStep(int a, int b) {
+  if (OnOneRow(a, b)) return b > a ? 1 : -1;
+  if (OnOneFile(a, b)) return b > a ? 16 : -16;
+  return 0;
+}
+
+// The attacks KingUnderAttack finds along one line from k: the first piece a rook or king of
+// the attacker (mark att), or the second a cannon.
+inline bool LineAttacked(const uint8_t* sq, int k, int d, int att) {
+  int x = k + d;
+  while (kBoardSquare[x] && !sq[x]) x += d;
+  if (!kBoardSquare[x]) return false;
+  if (sq[x] == att + kRook || sq[x] == att + kKing) return true;
+  x += d;
+  while (kBoardSquare[x] && !sq[x]) x += d;
+  return kBoardSquare[x] && sq[x] == att + kCannon;
+}
+
+// A horse of the attacker behind the leg square leg next to k, the leg now empty.
+inline bool LegAttacked(const uint8_t* sq, int k, int leg, int att) {
+  for (int j = 0; j < 4; j++)
+    if (k + kDiagonalDelta[j] == leg)
+      return sq[k + kHorseDeltaByDiagonal[j][0]] == att + kHorse || sq[k + kHorseDeltaByDiagonal[j][1]] == att + kHorse;
+  return false;
+}
+
+// KingUnderAttack for the king on k after a move from `from` to `to`, given that the king
+// stayed where it was and was not attacked before. Only lines through either square and a leg
+// vacated by the move can have changed; the moved piece itself is the attacker's when
+// movedAttacker is set, and then attacks as a horse or a pawn from `to` too. Entering a square
+// that held a piece changes no line unless the piece entering attacks.
+bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int captured, bool movedAttacker) {
+  if (!k) return false;
+  const int d1 = LineStep(k, from);
+  if (d1 && LineAttacked(sq, k, d1, att)) return true;
+  const int d2 = LineStep(k, to);
+  if (d2 && d2 != d1 && (movedAttacker || !captured) && LineAttacked(sq, k, d2, att)) return true;
+  if (LegAttacked(sq, k, from, att)) return true;
+  if (!movedAttacker) return false;
+  const int piece = sq[to];
+  if (piece == att + kHorse) {
+    for (int j = 0; j < 4; j++)
+      if ((k + kHorseDeltaByDiagonal[j][0] == to || k + kHorseDeltaByDiagonal[j][1] == to) &&
+          !sq[k + kDiagonalDelta[j]])
+        return true;
+  } else if (piece == att + kPawn) {
+    const int side = att == SideMark(kRed) ? kBlack : kRed;  // the attacked side
+    if (to == SquareAhead(k, side) || to == k - 1 || to == k + 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PlayMove(BoardState& pos, Move mv) {
   uint32_t prior = pos.key.slotKey;
+  const int s = pos.side, from = MoveFrom(mv), to = MoveTo(mv);
+  const bool kingMoves = pos.squares[from] == SideMark(s) + kKing;
+  // A position a move led to has the side not to move unattacked, and its record tells whether
+  // the side to move is attacked; after a null move that followed a move, the side to move is
+  // not, and the record before tells about the other. When both kings are known unattacked,
+  // only what the move changes needs looking at.
+  const int h = pos.recordCount;
+  const MoveRecord& last = pos.records[h - 1];
+  const bool afterNull = h > 2 && !last.move && pos.records[h - 2].move;
+  const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
+  const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
   int captured = ShiftPiece(pos, mv);
-  if (KingUnderAttack(pos)) {
+  const bool exposed = moverSafe && !kingMoves
+                           ? AttackedAfterMove(pos.squares, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
+                           : KingUnderAttack(pos);
+  if (exposed) {
     UnshiftPiece(pos, mv, captured);
     return false;
   }
@@ -77,7 +150,10 @@ bool PlayMove(BoardState& pos, Move mv) {
   MoveRecord& rec = pos.records[pos.recordCount];
   rec.move = uint16_t(mv);
   rec.captured = uint8_t(captured);
-  rec.inCheck = KingUnderAttack(pos);
+  // Taking a king can change which king counts.
+  rec.inCheck = otherSafe && !IsKingCode(captured)
+                    ? AttackedAfterMove(pos.squares, pos.kingSquare[1 - s], SideMark(s), from, to, captured, true)
+                    : KingUnderAttack(pos);
   rec.priorSlotKey = prior;
   pos.recordCount++;
   pos.ply++;
