@@ -122,6 +122,26 @@ bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int 
   return false;
 }
 
+// By to - k + 256: 1 where a piece landing next to k can end a horse's check, by standing on
+// its leg or taking it.
+struct NearKingTable {
+  uint8_t near[512];
+};
+constexpr NearKingTable MakeNearKingTable() {
+  NearKingTable t{};
+  const int steps[12] = {-17, -15, 15, 17, -33, -31, -18, -14, 14, 18, 31, 33};
+  for (int step : steps) t.near[step + 256] = 1;
+  return t;
+}
+constexpr NearKingTable kNearKing = MakeNearKingTable();
+
+// A move of a piece other than the king, made by a side in check on k, can end every attack only
+// when it takes or blocks one: it lands on a line through k, on a horse's leg or on the horse, or
+// it leaves a line through k (a cannon's screen). Any other move is refused without trying it.
+inline bool MayMeetCheck(int k, int from, int to) {
+  return LineStep(k, to) || LineStep(k, from) || kNearKing.near[to - k + 256];
+}
+
 }  // namespace
 
 bool PlayMove(BoardState& pos, Move mv) {
@@ -137,6 +157,7 @@ bool PlayMove(BoardState& pos, Move mv) {
   const bool afterNull = h > 2 && !last.move && pos.records[h - 2].move;
   const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
   const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
+  if (h > 1 && last.move && last.inCheck && !kingMoves && !MayMeetCheck(pos.kingSquare[s], from, to)) return false;
   int captured = ShiftPiece(pos, mv);
   const bool exposed = moverSafe && !kingMoves
                            ? AttackedAfterMove(pos.squares, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
