@@ -134,15 +134,11 @@ constexpr NearKingTable MakeNearKingTable() {
   return t;
 }
 constexpr NearKingTable kNearKing = MakeNearKingTable();
+}  // namespace
 
-// A move of a piece other than the king, made by a side in check on k, can end every attack only
-// when it takes or blocks one: it lands on a line through k, on a horse's leg or on the horse, or
-// it leaves a line through k (a cannon's screen). Any other move is refused without trying it.
-inline bool MayMeetCheck(int k, int from, int to) {
+bool MayMeetCheck(Square k, Square from, Square to) {
   return LineStep(k, to) || LineStep(k, from) || kNearKing.near[to - k + 256];
 }
-
-}  // namespace
 
 bool PlayMove(BoardState& pos, Move mv) {
   uint32_t prior = pos.key.slotKey;

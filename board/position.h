@@ -50,6 +50,10 @@ int ShiftPiece(BoardState& pos, Move mv);
 void UnshiftPiece(BoardState& pos, Move mv, int captured);
 // Makes the move unless it leaves the mover's king attacked; expects a piece on the source.
 bool PlayMove(BoardState& pos, Move mv);
+// False when a move other than the king's, made by a side in check on king, cannot end every
+// attack: it neither lands on a line through the king, on a horse's leg or on a checking
+// horse, nor leaves a line through the king (a screen). Then it is refused without trying it.
+bool MayMeetCheck(Square king, Square from, Square to);
 void TakeBackMove(BoardState& pos);
 void PlayNullMove(BoardState& pos);
 void TakeBackNullMove(BoardState& pos);

@@ -6,12 +6,14 @@
 
 namespace {
 
-// The mover's king is attacked after the move. Unless the king itself moves, the board bytes
-// alone decide it, so only they are moved and put back.
+// The mover's king is attacked after the move. The board bytes and the king's square alone
+// decide it, so only they are changed and put back; a side with two kings has its move made
+// in full, as it can change which king counts.
 bool LeavesKingAttacked(BoardState& pos, int move) {
   uint8_t* sq = pos.squares;
   const int from = MoveFrom(move), to = MoveTo(move);
-  if (sq[from] == SideMark(pos.side) + kKing) {
+  const int k = pos.kingSquare[pos.side];
+  if (pos.kingCount[pos.side] > 1 && sq[from] == SideMark(pos.side) + kKing) {
     const int captured = ShiftPiece(pos, move);
     const bool attacked = KingUnderAttack(pos);
     UnshiftPiece(pos, move, captured);
@@ -20,7 +22,9 @@ bool LeavesKingAttacked(BoardState& pos, int move) {
   const uint8_t captured = sq[to];
   sq[to] = sq[from];
   sq[from] = 0;
+  if (from == k) pos.kingSquare[pos.side] = uint8_t(to);
   const bool attacked = KingUnderAttack(pos);
+  pos.kingSquare[pos.side] = uint8_t(k);
   sq[from] = sq[to];
   sq[to] = captured;
   return attacked;
@@ -47,8 +51,13 @@ int CountLegalMoves(BoardState& pos) {
   const MoveRecord& last = pos.records[pos.recordCount - 1];
   const bool inCheck = pos.recordCount > 1 && last.move ? last.inCheck : KingUnderAttack(pos);
   if (inCheck || pos.kingCount[pos.side] > 1) {
+    const int king = SideMark(pos.side) + kKing;
     int legal = 0;
-    for (int i = 0; i < n; i++) legal += !LeavesKingAttacked(pos, moves[i]);
+    for (int i = 0; i < n; i++) {
+      const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);
+      if (inCheck && sq[from] != king && !MayMeetCheck(k, from, to)) continue;
+      legal += !LeavesKingAttacked(pos, moves[i]);
+    }
     return legal;
   }
 
