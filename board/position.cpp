@@ -16,12 +16,28 @@ void ClearBoard(BoardState& pos) {
   pos.key = KeyTriple{0, 0, 0};
 }
 
-void PlacePiece(BoardState& pos, Square sq, int piece) {
-  pos.squares[sq] = uint8_t(piece);
-  if (IsKingCode(piece)) {
-    const int s = piece >> 4;
-    if (!pos.kingCount[s]++ || sq < pos.kingSquare[s]) pos.kingSquare[s] = uint8_t(sq);
+namespace {
+
+// The king bookkeeping of PlacePiece and LiftPiece, out of the way of the other pieces.
+__attribute__((noinline)) void KingPlaced(BoardState& pos, Square sq, int piece) {
+  const int s = piece >> 4;
+  if (!pos.kingCount[s]++ || sq < pos.kingSquare[s]) pos.kingSquare[s] = uint8_t(sq);
+}
+
+__attribute__((noinline)) void KingLifted(BoardState& pos, Square sq, int piece) {
+  const int s = piece >> 4;
+  if (--pos.kingCount[s] == 0) {
+    pos.kingSquare[s] = 0;
+  } else if (sq == pos.kingSquare[s]) {
+    // The first king left: the next one in square order stands after it.
+    const void* next = memchr(pos.squares + sq + 1, piece, 255 - sq);
+    pos.kingSquare[s] = uint8_t(static_cast<const uint8_t*>(next) - pos.squares);
   }
+}
+
+inline void Place(BoardState& pos, Square sq, int piece) {
+  pos.squares[sq] = uint8_t(piece);
+  if (IsKingCode(piece)) KingPlaced(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum += PieceValue(piece, sq);
   else
@@ -29,19 +45,10 @@ void PlacePiece(BoardState& pos, Square sq, int piece) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
-void LiftPiece(BoardState& pos, Square sq) {
+inline void Lift(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
-  if (IsKingCode(piece)) {
-    const int s = piece >> 4;
-    if (--pos.kingCount[s] == 0) {
-      pos.kingSquare[s] = 0;
-    } else if (sq == pos.kingSquare[s]) {
-      // The first king left: the next one in square order stands after it.
-      const void* next = memchr(pos.squares + sq + 1, piece, 255 - sq);
-      pos.kingSquare[s] = uint8_t(static_cast<const uint8_t*>(next) - pos.squares);
-    }
-  }
+  if (IsKingCode(piece)) KingLifted(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum -= PieceValue(piece, sq);
   else
@@ -49,22 +56,28 @@ void LiftPiece(BoardState& pos, Square sq) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
+}  // namespace
+
+void PlacePiece(BoardState& pos, Square sq, int piece) { Place(pos, sq, piece); }
+
+void LiftPiece(BoardState& pos, Square sq) { Lift(pos, sq); }
+
 int ShiftPiece(BoardState& pos, Move mv) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int captured = pos.squares[to];
-  if (captured) LiftPiece(pos, to);
+  if (captured) Lift(pos, to);
   int piece = pos.squares[from];
-  LiftPiece(pos, from);
-  PlacePiece(pos, to, piece);
+  Lift(pos, from);
+  Place(pos, to, piece);
   return captured;
 }
 
 void UnshiftPiece(BoardState& pos, Move mv, int captured) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int piece = pos.squares[to];
-  LiftPiece(pos, to);
-  PlacePiece(pos, from, piece);
-  if (captured) PlacePiece(pos, to, captured);
+  Lift(pos, to);
+  Place(pos, from, piece);
+  if (captured) Place(pos, to, captured);
 }
 
 namespace {
