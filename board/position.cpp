@@ -101,12 +101,29 @@ inline bool LineAttacked(const uint8_t* sq, int k, int d, int att) {
   return kBoardSquare[x] && sq[x] == att + kCannon;
 }
 
-// A horse of the attacker behind the leg square leg next to k, the leg now empty.
+// By x - k + 256, for a square x near k: legOf tells 1 + j when x is the leg k +
+// kDiagonalDelta[j], horseLeg the step from k to the leg of a horse on x that could attack k.
+struct NearKingTables {
+  uint8_t legOf[512];
+  int8_t horseLeg[512];
+};
+constexpr NearKingTables MakeNearKingTables() {
+  NearKingTables t{};
+  const int diagonals[4] = {-17, -15, 15, 17};
+  const int horses[4][2] = {{-33, -18}, {-31, -14}, {14, 31}, {18, 33}};  // kHorseDeltaByDiagonal
+  for (int j = 0; j < 4; j++) {
+    t.legOf[diagonals[j] + 256] = uint8_t(1 + j);
+    t.horseLeg[horses[j][0] + 256] = t.horseLeg[horses[j][1] + 256] = int8_t(diagonals[j]);
+  }
+  return t;
+}
+constexpr NearKingTables kNear = MakeNearKingTables();
+
+// A horse of the attacker behind the square leg, when it is a leg next to k and now empty.
 inline bool LegAttacked(const uint8_t* sq, int k, int leg, int att) {
-  for (int j = 0; j < 4; j++)
-    if (k + kDiagonalDelta[j] == leg)
-      return sq[k + kHorseDeltaByDiagonal[j][0]] == att + kHorse || sq[k + kHorseDeltaByDiagonal[j][1]] == att + kHorse;
-  return false;
+  const int j = kNear.legOf[leg - k + 256] - 1;
+  if (j < 0) return false;
+  return sq[k + kHorseDeltaByDiagonal[j][0]] == att + kHorse || sq[k + kHorseDeltaByDiagonal[j][1]] == att + kHorse;
 }
 
 // KingUnderAttack for the king on k after a move from `from` to `to`, given that the king
@@ -124,10 +141,8 @@ bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int 
   if (!movedAttacker) return false;
   const int piece = sq[to];
   if (piece == att + kHorse) {
-    for (int j = 0; j < 4; j++)
-      if ((k + kHorseDeltaByDiagonal[j][0] == to || k + kHorseDeltaByDiagonal[j][1] == to) &&
-          !sq[k + kDiagonalDelta[j]])
-        return true;
+    const int leg = kNear.horseLeg[to - k + 256];
+    if (leg && !sq[k + leg]) return true;
   } else if (piece == att + kPawn) {
     const int side = att == SideMark(kRed) ? kBlack : kRed;  // the attacked side
     if (to == SquareAhead(k, side) || to == k - 1 || to == k + 1) return true;
@@ -135,22 +150,11 @@ bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int 
   return false;
 }
 
-// By to - k + 256: 1 where a piece landing next to k can end a horse's check, by standing on
-// its leg or taking it.
-struct NearKingTable {
-  uint8_t near[512];
-};
-constexpr NearKingTable MakeNearKingTable() {
-  NearKingTable t{};
-  const int steps[12] = {-17, -15, 15, 17, -33, -31, -18, -14, 14, 18, 31, 33};
-  for (int step : steps) t.near[step + 256] = 1;
-  return t;
-}
-constexpr NearKingTable kNearKing = MakeNearKingTable();
 }  // namespace
 
 bool MayMeetCheck(Square k, Square from, Square to) {
-  return LineStep(k, to) || LineStep(k, from) || kNearKing.near[to - k + 256];
+  // Landing on a leg blocks a horse, landing on a horse takes it.
+  return LineStep(k, to) || LineStep(k, from) || kNear.legOf[to - k + 256] || kNear.horseLeg[to - k + 256];
 }
 
 bool PlayMove(BoardState& pos, Move mv) {
