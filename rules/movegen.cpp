@@ -13,7 +13,7 @@ constexpr int kMaxPieceMoves = 17;
 // checks the list's capacity for when fewer than kMaxPieceMoves entries are left. Writes the
 // moves of the mover's piece on from at moves[n..] and returns the new count.
 template <bool kCapturesOnly, bool kNearFull>
-inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) {
+__attribute__((always_inline)) inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) {
   const int own = SideMark(side), foe = FoeMark(side);
   auto add = [&](int to) {
     if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
@@ -115,4 +115,8 @@ int Generate(const BoardState& pos, int* moves) {
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
   return capturesOnly ? Generate<true>(pos, moves) : Generate<false>(pos, moves);
+}
+
+int ListPieceMoves(const BoardState& pos, Square from, int* moves) {
+  return PieceMoves<false, false>(pos.squares, pos.side, from, moves, 0);
 }

@@ -70,32 +70,50 @@ int CountLegalMoves(BoardState& pos) {
   // - leaving P2 makes P3 the second piece: risky if it is a cannon;
   // - entering between P1 and P2, or beyond, and taking P1 or P2, change nothing that attacks.
   // A leg square next to the king is risky to leave when an opposing horse stands behind it.
-  // At most 17 line squares, three marks a line, four legs and the king.
-  int marked[17 + 12 + 4 + 1], m = 0;
-  auto mark = [&](int x, uint8_t kind) {
-    riskMap[x] |= kind;
-    marked[m++] = x;
-  };
+  // Risky sources: at most two a line, four legs and the king, each once.
+  int sources[2 * 4 + 4 + 1], ns = 0;
+  int firsts[4] = {0, 0, 0, 0};  // a cannon first on a line, with empty squares before it
   for (int j = 0; j < 4; j++) {
     const int d = kOrthogonalDelta[j];
     int p[3] = {0, 0, 0}, pieces = 0;
     for (int x = k + d; kBoardSquare[x] && pieces < 3; x += d)
       if (sq[x]) p[pieces++] = x;
     if (!p[0]) continue;
-    if (sq[p[0]] == foe + kCannon)
-      for (int x = k + d; x != p[0]; x += d) mark(x, kRiskyTo);
-    if (p[1] && (sq[p[1]] == foe + kRook || sq[p[1]] == foe + kKing)) mark(p[0], kRiskyFrom);
-    if (p[2] && sq[p[2]] == foe + kCannon) {
-      mark(p[0], kRiskyFrom);
-      mark(p[1], kRiskyFrom);
-    }
+    if (sq[p[0]] == foe + kCannon && p[0] != k + d) firsts[j] = p[0];
+    const bool behindCannon = p[2] && sq[p[2]] == foe + kCannon;
+    if (behindCannon || (p[1] && (sq[p[1]] == foe + kRook || sq[p[1]] == foe + kKing))) sources[ns++] = p[0];
+    if (behindCannon) sources[ns++] = p[1];
   }
   for (int j = 0; j < 4; j++) {
     if (sq[k + kHorseDeltaByDiagonal[j][0]] == foe + kHorse ||
         sq[k + kHorseDeltaByDiagonal[j][1]] == foe + kHorse)
-      mark(k + kDiagonalDelta[j], kRiskyFrom);
+      sources[ns++] = k + kDiagonalDelta[j];
   }
-  mark(k, kRiskyFrom);  // the king's own moves
+  sources[ns++] = k;  // the king's own moves
+
+  // With no risky destination, only the moves of the pieces on risky sources need trying, and
+  // a full list holds them all.
+  if (!(firsts[0] | firsts[1] | firsts[2] | firsts[3]) && n < kMaxMoves) {
+    const int own = SideMark(pos.side);
+    int legal = n;
+    for (int i = 0; i < ns; i++) {
+      if (!(sq[sources[i]] & own)) continue;
+      int mine[kMaxMoves];
+      const int c = ListPieceMoves(pos, sources[i], mine);
+      for (int e = 0; e < c; e++) legal -= LeavesKingAttacked(pos, mine[e]);
+    }
+    return legal;
+  }
+
+  int marked[17 + 2 * 4 + 4 + 1], m = 0;
+  auto mark = [&](int x, uint8_t kind) {
+    riskMap[x] |= kind;
+    marked[m++] = x;
+  };
+  for (int j = 0; j < 4; j++)
+    if (firsts[j])
+      for (int x = k + kOrthogonalDelta[j]; x != firsts[j]; x += kOrthogonalDelta[j]) mark(x, kRiskyTo);
+  for (int i = 0; i < ns; i++) mark(sources[i], kRiskyFrom);
   int legal = 0;
   for (int i = 0; i < n; i++) {
     const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);
