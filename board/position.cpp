@@ -56,6 +56,23 @@ inline void Lift(BoardState& pos, Square sq) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
+// Moves the piece from `from` to the empty square `to`: one colour test and one king test for
+// both squares.
+inline void Slide(BoardState& pos, Square from, Square to) {
+  const int piece = pos.squares[from];
+  pos.squares[from] = 0;
+  const bool king = IsKingCode(piece);
+  if (king) KingLifted(pos, from, piece);
+  pos.squares[to] = uint8_t(piece);
+  if (king) KingPlaced(pos, to, piece);
+  if (IsRedPiece(piece))
+    pos.redSum += kPieceSquareValue[piece - 8][to] - kPieceSquareValue[piece - 8][from];
+  else
+    pos.blackSum += kPieceSquareValue[piece - 16][RotateSquare(to)] - kPieceSquareValue[piece - 16][RotateSquare(from)];
+  XorKey(pos.key, PieceKey(piece, from));
+  XorKey(pos.key, PieceKey(piece, to));
+}
+
 }  // namespace
 
 void PlacePiece(BoardState& pos, Square sq, int piece) { Place(pos, sq, piece); }
@@ -66,17 +83,13 @@ int ShiftPiece(BoardState& pos, Move mv) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int captured = pos.squares[to];
   if (captured) Lift(pos, to);
-  int piece = pos.squares[from];
-  Lift(pos, from);
-  Place(pos, to, piece);
+  Slide(pos, from, to);
   return captured;
 }
 
 void UnshiftPiece(BoardState& pos, Move mv, int captured) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
-  int piece = pos.squares[to];
-  Lift(pos, to);
-  Place(pos, from, piece);
+  Slide(pos, to, from);
   if (captured) Place(pos, to, captured);
 }
 
