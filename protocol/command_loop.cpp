@@ -181,7 +181,7 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %d %d %d %d", SearchElapsed() / 10, nodeCount, rootDepth, rootMoveTotal - rootMovesDone,
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)nodeCount, rootDepth, rootMoveTotal - rootMovesDone,
          rootMoveTotal);
   if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
   printf("\n");

@@ -445,10 +445,10 @@ static void ReportIteration(const SearchReport& r) {
   const uint32_t ms = r.elapsedMs;
   const uint64_t nps = uint64_t(r.nodes) * 1000 / (ms ? ms : 1);
   if (searchDialect == kUciDialect)
-    printf("info depth %d seldepth %d score %s nodes %d nps %llu time %u pv", r.depth, r.selDepth, score, r.nodes,
-           (unsigned long long)nps, ms);
+    printf("info depth %d seldepth %d score %s nodes %lld nps %llu time %u pv", r.depth, r.selDepth, score,
+           (long long)r.nodes, (unsigned long long)nps, ms);
   else
-    printf("info depth %d score %s time %u nodes %d pv", r.depth, score, ms, r.nodes);
+    printf("info depth %d score %s time %u nodes %lld pv", r.depth, score, ms, (long long)r.nodes);
   for (int i = 0; i < r.pvLength; i++) printf(" %s", WriteUciMove(r.pv[i]));
   printf("\n");
   fflush(stdout);
@@ -487,7 +487,7 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   nodeCount = 0;
   ResetSearchLimits();
   if (go.depth > 0 && go.depth < kMaxPly) searchLimits.depth = go.depth;
-  if (go.nodes > 0) searchLimits.nodes = go.nodes > INT32_MAX ? INT32_MAX : int32_t(go.nodes);
+  if (go.nodes > 0) searchLimits.nodes = go.nodes;
   searchLimits.infinite = go.infinite;
   searchLimits.ponder = go.ponder;
   SetExcludedMoves(go);

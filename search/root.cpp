@@ -40,8 +40,9 @@ int PostScore(int score) {
   return 4 * score;
 }
 
-void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int nodes, const char* line) {
-  snprintf(buf, size_t(size), "%2d %6d %6.0f %8d %s\n", depth, score, double(float(elapsedMs) / 10.0f), nodes, line);
+void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int64_t nodes, const char* line) {
+  snprintf(buf, size_t(size), "%2d %6d %6.0f %8lld %s\n", depth, score, double(float(elapsedMs) / 10.0f), (long long)nodes,
+           line);
 }
 
 void FormatMoves(char* buf, const Move* moves, int count) {

@@ -43,7 +43,7 @@ const char* ThinkMoveToDepth(int maxDepth);
 // mated in N as -100000 - N.
 int PostScore(int score);
 // The post line "%2d %6d %6.0f %8d %s\n" formatted into buf; line holds the moves, blank-separated.
-void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int nodes, const char* line);
+void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int64_t nodes, const char* line);
 // Writes the moves as text, blank-separated, into buf (at least 5 * count + 1 bytes).
 void FormatMoves(char* buf, const Move* moves, int count);
 // The default searchReporter: the post line of the report when postEnabled, flushed.

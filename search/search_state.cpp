@@ -4,7 +4,7 @@
 
 #include "search/transposition.h"
 
-int32_t nodeCount;
+int64_t nodeCount;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
 int searchAborted;

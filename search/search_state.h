@@ -20,7 +20,8 @@
 #include "board/move.h"
 #include "board/position.h"
 
-extern int32_t nodeCount;
+// 64 bits: an analysis runs for hours.
+extern int64_t nodeCount;
 // The search stops deepening once an iteration ends past moveTimeLimit milliseconds.
 extern uint32_t moveTimeLimit;
 // A bound on how far past moveTimeLimit a search may run before it is aborted; the engine turn
@@ -33,7 +34,7 @@ uint32_t GetTickCount();
 // Limits of the next search.
 struct SearchLimits {
   int depth;      // iterations at most, 1..kMaxPly
-  int32_t nodes;  // stop and play once about this many nodes are searched; 0: no limit
+  int64_t nodes;  // stop and play once about this many nodes are searched; 0: no limit
   int infinite;   // no time limit and no end of its own: runs until stopped (analysis)
   int ponder;     // pondering: as infinite until PonderHit turns the time limit on
 };
@@ -108,7 +109,7 @@ struct SearchReport {
   int selDepth;
   int score;  // search units, for the side to move at the root
   uint32_t elapsedMs;
-  int32_t nodes;
+  int64_t nodes;
   int pvLength;
   Move pv[kMaxPly];
 };

@@ -543,7 +543,7 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   srand(1);
   nodeCount = 0;
   Think(0);
-  const int32_t quiet = nodeCount;
+  const int64_t quiet = nodeCount;
   pollsLeft = -1;
   searchListener = StopAfterPolls;
   srand(1);

@@ -1,7 +1,9 @@
 // bench [DEPTH [FILE]]: searches the positions of tools/bench.epd (built in; FILE instead when
 // given) to DEPTH (default 7) with cleared tables and a fixed random seed. The total node count
 // at the default depth is the search's signature: it changes only when the search's behaviour
-// does.
+// does. With QUORVEX_BENCH_POLL set in the environment the search polls standard input as the
+// engine does while it plays (every few thousand nodes, with a zero timeout), which measures
+// what listening costs: run it as "QUORVEX_BENCH_POLL=1 bench < <(sleep 600)".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
 #include "search/root.h"
 
 // tools/bench.epd as it was when the build was configured.
@@ -47,6 +50,12 @@ static bool ReadText(const char* path, char* text) {
   return true;
 }
 
+// Polls standard input and drops whatever came: the cost of listening, without its effects.
+static void PollOnly(int) {
+  PollInput();
+  while (QueuedLines() > 0) DropQueuedLine(0);
+}
+
 int main(int argc, char** argv) {
   int depth = argc > 1 ? atoi(argv[1]) : kDefaultDepth;
   if (depth < 1 || depth > kMaxPly || argc > 3) {
@@ -67,6 +76,7 @@ int main(int argc, char** argv) {
   BuildKeyTables();
   BookCount = 0;
   postEnabled = 0;
+  if (getenv("QUORVEX_BENCH_POLL")) searchListener = PollOnly;
   moveTimeLimit = 0xFFFFFFFFu;
   int64_t totalNodes = 0;
   uint32_t totalMs = 0;
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
     uint32_t start = GetTickCount();
     const char* move = ThinkMoveToDepth(depth);
     uint32_t ms = GetTickCount() - start;
-    printf("depth %2d nodes %10d ms %6u move %s\n", depth, nodeCount, ms, move ? move : "none");
+    printf("depth %2d nodes %10lld ms %6u move %s\n", depth, (long long)nodeCount, ms, move ? move : "none");
     totalNodes += nodeCount;
     totalMs += ms;
   }
