@@ -4,19 +4,27 @@
 #include "board/position.h"
 #include "search/transposition.h"
 
+// One record of the walk back: a capture ends it with 0; the opponent's moves and one's own
+// keep their check flags; one's own moves count the recurrences of the key. -1: walk on.
+static inline int WalkStep(const MoveRecord& rec, uint32_t key, bool own, int& recurrences, bool& ownChecks,
+                           bool& oppChecks) {
+  if (rec.captured) return 0;
+  if (!own) {
+    oppChecks = oppChecks && rec.inCheck;
+  } else {
+    ownChecks = ownChecks && rec.inCheck;
+    if (rec.priorSlotKey == key && --recurrences == 0)
+      return kRepFound | (ownChecks ? kRepOwnChecks : 0) | (oppChecks ? kRepOppChecks : 0);
+  }
+  return -1;
+}
+
 // The walk carried on below a trimmed stack, through the game's older records; own tells
 // whose move the newest of them was.
 static int DroppedRepetitionFlags(uint32_t key, int recurrences, bool ownChecks, bool oppChecks, bool own) {
   for (int i = game.droppedCount - 1; i >= 0; i--, own = !own) {
-    const MoveRecord& rec = game.dropped[i];
-    if (rec.captured) return 0;
-    if (!own) {
-      oppChecks = oppChecks && rec.inCheck;
-    } else {
-      ownChecks = ownChecks && rec.inCheck;
-      if (rec.priorSlotKey == key && --recurrences == 0)
-        return kRepFound | (ownChecks ? kRepOwnChecks : 0) | (oppChecks ? kRepOppChecks : 0);
-    }
+    const int flags = WalkStep(game.dropped[i], key, own, recurrences, ownChecks, oppChecks);
+    if (flags >= 0) return flags;
   }
   return 0;
 }
@@ -27,15 +35,8 @@ int RepetitionFlags(int recurrences) {
   bool own = false;  // the newest record is the opponent's move
   int i = position.recordCount - 1;
   for (; i >= 0 && position.records[i].move; i--, own = !own) {
-    const MoveRecord& rec = position.records[i];
-    if (rec.captured) return 0;
-    if (!own) {
-      oppChecks = oppChecks && rec.inCheck;
-    } else {
-      ownChecks = ownChecks && rec.inCheck;
-      if (rec.priorSlotKey == key && --recurrences == 0)
-        return kRepFound | (ownChecks ? kRepOwnChecks : 0) | (oppChecks ? kRepOppChecks : 0);
-    }
+    const int flags = WalkStep(position.records[i], key, own, recurrences, ownChecks, oppChecks);
+    if (flags >= 0) return flags;
   }
   // The bottom record of a trimmed stack stands for the newest of the game's older records.
   if (i == 0 && position.records[0].captured == kDroppedMark)
