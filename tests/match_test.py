@@ -162,7 +162,7 @@ class Faults(unittest.TestCase):
                '--st', '1', '--games', '2', '--concurrency', '2', '--grace', '0.1', '--hang', '1',
                '--referee', os.path.join(BUILD, 'tools', 'referee'), '--fail-on-fault', '--quiet'] + list(extra)
         p = subprocess.run(cmd, capture_output=True, universal_newlines=True, timeout=120)
-        return p.returncode, p.stdout
+        return p.returncode, p.stdout + p.stderr
 
     def test_faults_lose_and_fail_the_run(self):
         cases = [  # mode, fault kind
@@ -180,6 +180,11 @@ class Faults(unittest.TestCase):
                 self.assertIn('faults of stub-%s: 2 (%s 2)' % (mode, kind), out)
                 self.assertIn('faults of stub-good: 0', out)
                 self.assertIn('+0 -2 =0', out)
+
+    def test_an_option_the_engine_lacks_stops_the_match(self):
+        rc, out = self.run_match('good', '--first-option', 'Style=Full')
+        self.assertEqual(rc, 2, out)
+        self.assertNotIn('game 1:', out)
 
     def test_resigning_is_no_fault(self):
         rc, out = self.run_match('resign')
