@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of tools/match and tools/referee: the SPRT and Elo figures against values worked out by
-hand (bc, 40 digits), the referee's verdicts, and the faults the match tool must catch, played
-against a stub engine that misbehaves on its first turn.
+hand (bc, 40 digits), the referee's verdicts, the opening lines against the script that makes
+them, and the faults the match tool must catch, played against a stub engine that misbehaves on
+its first turn.
 
   match_test.py BUILD_DIR            runs the tests
   match_test.py --engine MODE REF    is the stub engine (xboard), moves chosen with the referee
@@ -12,6 +13,7 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -152,6 +154,16 @@ class Referee(unittest.TestCase):
                 answers = self.play(setup, moves)
                 self.assertEqual(answers[-1], last)
                 self.assertTrue(all(a == 'ok *' for a in answers[:-1]), answers)
+
+
+class Openings(unittest.TestCase):
+    def test_the_committed_lines_are_what_the_script_makes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, 'openings.txt')
+            subprocess.run([sys.executable, os.path.join(TOOLS, 'make-openings'), '--out', out], check=True,
+                           capture_output=True)
+            with open(out, 'rb') as made, open(os.path.join(TOOLS, 'openings.txt'), 'rb') as committed:
+                self.assertEqual(made.read(), committed.read())
 
 
 class Faults(unittest.TestCase):
