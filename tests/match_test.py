@@ -122,6 +122,10 @@ class Statistics(unittest.TestCase):
                 got_elo, got_err = m.elo_interval(counts, values)
                 self.assertAlmostEqual(got_elo, elo, places=9)
                 self.assertAlmostEqual(got_err, err, places=9)
+        # An interval that reaches past a score of 0 or 1 is told by its ends.
+        self.assertEqual(m.elo_text([120, 100, 80], m.TRINOMIAL), '+46.6 +/- 32.3 (95%)')
+        self.assertEqual(m.elo_text([0, 0, 0, 1, 19], m.PENTANOMIAL), '+759.1 (95%: +567.5 to +inf)')
+        self.assertEqual(m.elo_text([3, 0, 0], m.TRINOMIAL), '+inf (95%: +650.6 to +inf)')
         # A result of one kind only still decides: all draws for equal strength, all wins for H1.
         self.assertLess(m.llr([0, 200, 0], m.TRINOMIAL, 0, 10), -2.95)
         self.assertGreater(m.llr([0, 0, 0, 0, 3], m.PENTANOMIAL, 0, 10), 2.95)
