@@ -3,8 +3,15 @@
 KeyTriple SideToMoveKey;
 KeyTriple PieceSquareKeys[14][256];
 
+namespace {
+struct KeyStream {
+  uint8_t perm[256];
+  uint8_t x, y;
+};
+}  // namespace
+
 // RC4's key schedule with every key byte zero.
-void KeyStreamReset(KeyStream& ks) {
+static void KeyStreamReset(KeyStream& ks) {
   for (int i = 0; i < 256; i++) ks.perm[i] = uint8_t(i);
   int j = 0;
   for (int i = 0; i < 256; i++) {
@@ -16,7 +23,7 @@ void KeyStreamReset(KeyStream& ks) {
   ks.x = ks.y = 0;
 }
 
-uint8_t KeyStreamByte(KeyStream& ks) {
+static uint8_t KeyStreamByte(KeyStream& ks) {
   ks.x = uint8_t(ks.x + 1);
   ks.y = uint8_t(ks.y + ks.perm[ks.x]);
   uint8_t t = ks.perm[ks.x];
@@ -26,7 +33,7 @@ uint8_t KeyStreamByte(KeyStream& ks) {
 }
 
 // The first byte drawn is the least significant.
-uint32_t KeyStreamWord(KeyStream& ks) {
+static uint32_t KeyStreamWord(KeyStream& ks) {
   uint32_t b0 = KeyStreamByte(ks), b1 = KeyStreamByte(ks);
   uint32_t b2 = KeyStreamByte(ks), b3 = KeyStreamByte(ks);
   return b0 | b1 << 8 | b2 << 16 | b3 << 24;

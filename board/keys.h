@@ -13,18 +13,10 @@ struct KeyTriple {
   uint32_t guard2;
 };
 
-struct KeyStream {
-  uint8_t perm[256];
-  uint8_t x, y;
-};
-
 extern KeyTriple SideToMoveKey;
 // Row kind for red pieces (0..6), 7 + kind for black (7..13); column the square, never turned.
 extern KeyTriple PieceSquareKeys[14][256];
 
-void KeyStreamReset(KeyStream& ks);
-uint8_t KeyStreamByte(KeyStream& ks);
-uint32_t KeyStreamWord(KeyStream& ks);
 void BuildKeyTables();
 
 inline const KeyTriple& PieceKey(int piece, Square sq) {

@@ -137,6 +137,24 @@ void SetupPosition(BoardState& pos, const uint8_t* grid) {
   pos.recordCount = 1;
 }
 
+const char* PositionFault(const BoardState& pos) {
+  KeyTriple key{0, 0, 0};
+  int red = 0, black = 0;
+  for (int sq = 0; sq < 256; sq++) {
+    const int p = pos.squares[sq];
+    if (!p) continue;
+    if (!kBoardSquare[sq]) return "piece off the board";
+    if (!IsPieceCode(p)) return "square holds no piece code";
+    XorKey(key, PieceKey(p, sq));
+    (IsRedPiece(p) ? red : black) += PieceValue(p, sq);
+  }
+  if (pos.side) XorKey(key, SideToMoveKey);
+  if (key.slotKey != pos.key.slotKey || key.guard1 != pos.key.guard1 || key.guard2 != pos.key.guard2)
+    return "key differs from a fresh count";
+  if (red != pos.redSum || black != pos.blackSum) return "value sums differ from a fresh count";
+  return nullptr;
+}
+
 void TrimRecords(BoardState& pos) {
   if (!StackNeedsTrim(pos)) return;
   const int first = pos.recordCount - kRecordsKept;

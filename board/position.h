@@ -52,6 +52,11 @@ bool KingUnderAttack(const BoardState& pos);
 // Sets up the grid, or the start position when grid is null; red is always to move.
 void SetupPosition(BoardState& pos, const uint8_t* grid);
 
+// What is wrong with pos, or null when nothing is: every piece code valid and on the board, and
+// the value sums and the key recomputed from the board equal to the incrementally kept ones.
+// For tests, fuzzers and debug builds; it scans the whole board.
+const char* PositionFault(const BoardState& pos);
+
 // Drops the oldest records of a long game once fewer than a search's worth are left, so the
 // stack never overflows. The dropped stretch is closed by a record with move 0, which ends
 // repetition walks and take-backs there; for the global position TrimGameRecords (board/game.h)

@@ -26,6 +26,5 @@ inline Square ReflectSquare(Square sq) { return (sq & 0xF0) + 14 - (sq & 15); }
 // One row toward the opponent: red advances toward row 3, black toward row 12.
 inline Square SquareAhead(Square sq, Side side) { return sq - 16 + 32 * side; }
 inline bool OnOwnHalf(Square sq, Side side) { return (sq & 0x80) != side * 128; }
-inline bool OnOneHalf(Square a, Square b) { return ((a ^ b) & 0x80) == 0; }
 inline bool OnOneRow(Square a, Square b) { return ((a ^ b) & 0xF0) == 0; }
 inline bool OnOneFile(Square a, Square b) { return ((a ^ b) & 0x0F) == 0; }

@@ -7,7 +7,8 @@
 #include "book/book_file.h"
 #include "rules/legality.h"
 
-int CompareBookKey(const void* key, const void* record) {
+// Orders a lookup key (a uint32_t) against a BookRecord's key, unsigned, for bsearch.
+static int CompareBookKey(const void* key, const void* record) {
   const uint32_t a = *static_cast<const uint32_t*>(key);
   const uint32_t b = static_cast<const BookRecord*>(record)->key;
   return a > b ? 1 : a < b ? -1 : 0;

@@ -4,9 +4,6 @@
 
 constexpr int kBookMaxCandidates = 128;
 
-// Orders a lookup key (a uint32_t) against a BookRecord's key, unsigned, for bsearch.
-int CompareBookKey(const void* key, const void* record);
-
 // Fills moves and weights with the book moves for pos that pass IsPseudoLegal there, in file
 // order from the first record of the key's run, at most kBookMaxCandidates; the mirror image is
 // looked up (and its moves reflected) only when pos itself has no record. Returns the count.

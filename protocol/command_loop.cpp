@@ -2,48 +2,14 @@
 
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "board/game.h"
-#include "board/keys.h"
 #include "board/position.h"
-#include "book/book_file.h"
-#include "protocol/engine_turn.h"
-#include "protocol/fen_reader.h"
-#include "rules/legality.h"
+#include "protocol/engine_state.h"
 #include "search/root.h"
 
-int turnColour;
-int engineColour;
-int movesPerPeriod;
-int baseTimeMs;
-int incrementMs;
-int movesToGo;
-int timeLeftMs;
 FILE* protocolIn = stdin;
-
-// Times are kept within this many milliseconds (about eleven days) either way, so that no clock
-// arithmetic can overflow an int.
-constexpr int64_t kClockLimitMs = 1000000000;
-
-void ResetEngine(const uint8_t* grid) {
-  srand(unsigned(time(nullptr)));
-  BuildKeyTables();
-  LoadBook();
-  SetupPosition(position, grid);
-}
-
-bool ApplyOpponentMove(const char* text) {
-  Move mv = TextToMove(text);
-  printf("you entered %x\n", mv);
-  // Only a move of the side to move's own piece by its piece's rule reaches the board, which
-  // then refuses one that leaves the mover's king attacked.
-  if (!IsPseudoLegal(position, mv)) return false;
-  TrimGameRecords();
-  return PlayMove(position, mv);
-}
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -81,10 +47,6 @@ static int ScanLine(const char* line, const char* pattern, int* values) {
   return count;
 }
 
-static int ClampMs(int64_t ms) {
-  return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
-}
-
 static void MissingNumber(const char* word) { printf("Error (missing number): %s\n", word); }
 
 static void SetBoard(const char* line) {
@@ -92,14 +54,8 @@ static void SetBoard(const char* line) {
   // the reader an empty text.
   const char* fen = line + strlen("setboard");
   while (IsBlank(*fen)) fen++;
-  int result = ReadFenBoard(fen);
-  if (result < 0) {
-    printf("error: bad FEN(%d)\n", result);
-    return;
-  }
-  ResetEngine(boardGrid);
-  if (result == 2) GiveBlackTheMove(position);
-  engineColour = 0;
+  int result = SetUpGame(fen);
+  if (result < 0) printf("error: bad FEN(%d)\n", result);
 }
 
 // Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
@@ -133,20 +89,11 @@ static void SetLevel(const char* line) {
     MissingNumber("level");
     return;
   }
-  movesPerPeriod = moves;
-  baseTimeMs = ClampMs(minutes * 60 + seconds);
-  movesToGo = movesPerPeriod;
-  timeLeftMs = baseTimeMs;
-  incrementMs = ClampMs(increment);
+  SetTimeControl(moves, minutes * 60 + seconds, increment);
 }
 
-// Takes back count game moves, or none when the game has fewer.
 static void TakeBack(int count, const char* word) {
-  if (!TakeBackGameMoves(count)) {
-    printf("Error (no move to take back): %s\n", word);
-    return;
-  }
-  if (count == 1) turnColour = 3 - turnColour;
+  if (!TakeBackMoves(count)) printf("Error (no move to take back): %s\n", word);
 }
 
 // The command text of a line: without its line end (LF or CR LF, as a Windows GUI sends it)
@@ -160,16 +107,16 @@ static char* CommandText(char* line) {
   return line;
 }
 
-// An opponent's move line; a legal move is made and passes the turn.
+// An opponent's move line: echoed with the move's value; a legal move is made and passes the
+// turn.
 static void OpponentMove(const char* line) {
   if (GameIsFull()) {
     printf("Error (game too long, %d moves): %s\n", kMaxGamePlies, line);
     return;
   }
-  if (ApplyOpponentMove(line))
-    turnColour = 3 - turnColour;
-  else
-    printf("Illegal move:%s\n\n", line);
+  Move mv = TextToMove(line);
+  printf("you entered %x\n", mv);
+  if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n\n", line);
 }
 
 bool ExecuteLine(char* text) {
@@ -190,50 +137,38 @@ bool ExecuteLine(char* text) {
     printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
-    ResetEngine(nullptr);
-    turnColour = 1;
-    engineColour = 2;
-    timeLeftMs = baseTimeMs;
-    movesToGo = movesPerPeriod;
+    NewGame();
   } else if (!strcmp(word, "quit")) {
     return false;
   } else if (!strcmp(word, "force")) {
-    engineColour = 0;
+    EnterForceMode();
   } else if (!strcmp(word, "ping")) {
     if (ScanLine(line, "ping %d", v) == 1)
       printf("pong %d\n", v[0]);
     else
       MissingNumber(word);
   } else if (!strcmp(word, "white")) {
-    turnColour = 1;
-    engineColour = 2;
+    SetColours(kRedColour, kBlackColour);
   } else if (!strcmp(word, "black")) {
-    turnColour = 2;
-    engineColour = 1;
+    SetColours(kBlackColour, kRedColour);
   } else if (!strcmp(word, "random")) {
   } else if (!strcmp(word, "st")) {
-    if (ScanLine(line, "st %d", v) == 1) {
-      baseTimeMs = ClampMs(int64_t(v[0]) * 1000);
-      movesPerPeriod = 1;
-      movesToGo = 1;
-      incrementMs = 0;
-      timeLeftMs = baseTimeMs;
-    } else {
+    if (ScanLine(line, "st %d", v) == 1)
+      SetTimeControl(1, int64_t(v[0]) * 1000, 0);
+    else
       MissingNumber(word);
-    }
   } else if (!strcmp(word, "sd")) {
     if (ScanLine(line, "sd %d", v) != 1) MissingNumber(word);
   } else if (!strcmp(word, "level")) {
     SetLevel(line);
   } else if (!strcmp(word, "time")) {
     if (ScanLine(line, "time %d", v) == 1)
-      timeLeftMs = ClampMs(int64_t(v[0]) * 10);
+      SetTimeLeft(int64_t(v[0]) * 10);
     else
       MissingNumber(word);
   } else if (!strcmp(word, "otim")) {
   } else if (!strcmp(word, "go")) {
-    engineColour = turnColour;
-    movesToGo = movesPerPeriod > 0 ? movesPerPeriod : 0;
+    EnginePlaysTurn();
   } else if (!strcmp(word, "post")) {
     postEnabled = 1;
   } else if (!strcmp(word, "nopost")) {
@@ -268,26 +203,37 @@ void StartEngine() {
   signal(SIGINT, SIG_IGN);
   printf("tellics say     Quorvex 0.6_WB\n");
   printf("tellics say     by Veldor\n");
-  ResetEngine(nullptr);
-  turnColour = 1;
-  engineColour = 0;
-  movesPerPeriod = 40;
-  baseTimeMs = 300000;
-  incrementMs = 0;
-  movesToGo = 40;
-  timeLeftMs = 300000;
-  postEnabled = 0;
+  StartEngineState();
+}
+
+// The engine announces its move; with none to make, or no room in the game for one, it only
+// follows the game from then on.
+static LoopStep RunEngineTurn() {
+  const TurnReport turn = PlayEngineTurn();
+  switch (turn.outcome) {
+    case kTurnMoved:
+      printf("move %s\n", turn.moveText);
+      return kStepMoved;
+    case kTurnResigned:
+      printf("resign\n");
+      EnterForceMode();
+      return kStepResigned;
+    default:
+      printf("Error (game too long, %d moves): go\n", kMaxGamePlies);
+      EnterForceMode();
+      return kStepStopped;
+  }
+}
+
+LoopStep RunLoopStep() {
+  fflush(stdout);
+  if (EngineToMove()) return RunEngineTurn();
+  char line[256];
+  if (!ReadCommandLine(protocolIn, line, sizeof line)) return kStepEnded;
+  return ExecuteLine(line) ? kStepRead : kStepEnded;
 }
 
 void RunCommandLoop() {
-  char line[256];
-  for (;;) {
-    fflush(stdout);
-    if (turnColour == engineColour) {
-      PlayEngineTurn();
-      continue;
-    }
-    if (!ReadCommandLine(protocolIn, line, sizeof line)) return;
-    if (!ExecuteLine(line)) return;
+  while (RunLoopStep() != kStepEnded) {
   }
 }

@@ -1,5 +1,6 @@
 #include "rules/perft.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "board/tables.h"
@@ -103,8 +104,11 @@ uint64_t Perft(BoardState& pos, int depth) {
   uint64_t nodes = 0;
   for (int i = 0; i < n; i++) {
     if (!PlayMove(pos, moves[i])) continue;
+    // Debug builds check the incremental state after every make and take-back.
+    assert(!PositionFault(pos));
     nodes += Perft(pos, depth - 1);
     TakeBackMove(pos);
+    assert(!PositionFault(pos));
   }
   return nodes;
 }

@@ -4,21 +4,26 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/repetition.h"
-#include "search/root.h"
+#include "search/search_state.h"
 #include "search/transposition.h"
 
 int AlphaBeta(int alpha, int beta, int depth, int noNull) {
+  // Check the clock; an aborted search's scores are never used.
   if (SearchAborted()) return 0;
   if (depth <= 0) return Quiesce(alpha, beta);
   nodeCount++;
+  // A repetition ends the line; so does the deepest ply.
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
   if (position.ply == kMaxPly) return StaticScore();
 
+  // Probe the table: a usable score ends the node, its move is tried first either way.
   int hashMove;
   int s = TtProbe(alpha, beta, depth, hashMove);
-  if (s > -kMateScore) return s;
+  if (s != kNoScore) return s;
 
+  // Null move: if passing still fails high, so would a real move. Not in check, not twice in a
+  // row, and not with little material left, where passing may be the only good move.
   const bool inCheck = position.records[position.recordCount - 1].inCheck;
   const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
   if (!noNull && !inCheck && ownSum > kNullMinMaterial) {
@@ -29,16 +34,16 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   }
 
   MovePicker picker;
-  picker.hashMove = hashMove;
-  picker.killer1 = killerMoves[position.ply][0];
-  picker.killer2 = killerMoves[position.ply][1];
-  picker.phase = 0;
+  StartMovePicker(picker, hashMove);
   int best = -kMateScore, bound = kBoundUpper;
   Move bestMove = 0;
 
   for (Move m; (m = NextMove(picker)) != 0;) {
     if (!PlayMove(position, m)) continue;
+    // Check extension: a move that gives check costs no depth.
     int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+    // The first legal move gets the full window; the rest a null window, searched again in full
+    // when they beat alpha.
     if (best == -kMateScore) {
       s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
@@ -60,15 +65,9 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
     }
   }
 
+  // No legal move: mated (stalemate loses too).
   if (best == -kMateScore) return position.ply - kMateScore;
   TtStore(bound, best, depth, bestMove);
-  if (bestMove) {
-    historyScore[bestMove] += depth * depth;
-    int* killers = killerMoves[position.ply];
-    if (killers[0] != bestMove) {
-      killers[1] = killers[0];
-      killers[0] = bestMove;
-    }
-  }
+  if (bestMove) RecordGoodMove(bestMove, depth);
   return best;
 }

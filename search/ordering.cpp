@@ -13,14 +13,6 @@ const uint8_t kCaptureValue[24] = {
 };
 // clang-format on
 
-int OrderByHistory(const void* a, const void* b) {
-  return historyScore[*static_cast<const int*>(b)] - historyScore[*static_cast<const int*>(a)];
-}
-
-int OrderByGain(const void* a, const void* b) {
-  return CaptureGain(*static_cast<const int*>(b)) - CaptureGain(*static_cast<const int*>(a));
-}
-
 // Insertion sort on precomputed keys: lists are short and often nearly sorted.
 static void SortByKeys(int* moves, int* keys, int count) {
   for (int i = 1; i < count; i++) {
@@ -56,6 +48,22 @@ void SortByGain(int* moves, int count) {
   int keys[kMaxMoves];
   for (int i = 0; i < count; i++) keys[i] = CaptureGain(moves[i]);
   SortByKeys(moves, keys, count);
+}
+
+void StartMovePicker(MovePicker& p, Move hashMove) {
+  p.hashMove = hashMove;
+  p.killer1 = killerMoves[position.ply][0];
+  p.killer2 = killerMoves[position.ply][1];
+  p.phase = 0;
+}
+
+void RecordGoodMove(Move mv, int depth) {
+  historyScore[mv] += depth * depth;
+  int* killers = killerMoves[position.ply];
+  if (killers[0] != mv) {
+    killers[1] = killers[0];
+    killers[0] = mv;
+  }
 }
 
 Move NextMove(MovePicker& p) {

@@ -25,11 +25,14 @@ inline int CaptureGain(Move mv) {
   return 8 * kCaptureValue[position.squares[MoveTo(mv)]] - kCaptureValue[position.squares[MoveFrom(mv)]];
 }
 
+// Readies the picker for the global position at its ply: the table's move, then that ply's
+// killers.
+void StartMovePicker(MovePicker& picker, Move hashMove);
 // Next move to try, or 0 for good once none is left.
 Move NextMove(MovePicker& picker);
-// Comparisons in the C library's convention: negative puts a first (greater key first).
-int OrderByHistory(const void* a, const void* b);
-int OrderByGain(const void* a, const void* b);
+// Credits the best move of a node searched to depth: history by depth squared, and first
+// killer of the global position's ply (the old first becomes the second).
+void RecordGoodMove(Move mv, int depth);
 // Stable sorts, greatest key first; equal keys keep generation order, so every run on every
 // machine searches the same tree.
 void SortByHistory(int* moves, int count);

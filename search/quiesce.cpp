@@ -3,7 +3,7 @@
 #include "board/position.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
-#include "search/root.h"
+#include "search/search_state.h"
 #include "search/transposition.h"
 
 int StaticScore() {
@@ -12,6 +12,7 @@ int StaticScore() {
 }
 
 int Quiesce(int alpha, int beta) {
+  // Check the clock, then end the line at a repetition or the deepest ply.
   if (SearchAborted()) return 0;
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
@@ -21,6 +22,8 @@ int Quiesce(int alpha, int beta) {
   int best = -kMateScore;
   int moves[kMaxMoves];
   int count;
+  // In check every move is tried, and there is no standing pat; otherwise the side to move may
+  // stand on the static score and tries captures only, the biggest gain first.
   if (position.records[position.recordCount - 1].inCheck) {
     count = ListMoves(position, moves, 0);
     SortByHistory(moves, count);
@@ -43,5 +46,6 @@ int Quiesce(int alpha, int beta) {
       if (s > alpha) alpha = s;
     }
   }
+  // Only in check can no move have been legal: mated.
   return best == -kMateScore ? position.ply - kMateScore : best;
 }

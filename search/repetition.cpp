@@ -43,7 +43,8 @@ int RepetitionFlags(int recurrences) {
   return 0;
 }
 
-int DrawScore() { return position.ply & 1 ? kDrawPenalty : -kDrawPenalty; }
+// Slightly bad for the side to move at the root, whoever moves at this ply.
+static int DrawScore() { return position.ply & 1 ? kDrawPenalty : -kDrawPenalty; }
 
 int RepetitionScore(int flags) {
   int score = 0;

@@ -10,7 +10,6 @@ constexpr int kDrawPenalty = 20;
 // move), except that below a stack trimmed by TrimGameRecords it goes on through the game's
 // older records.
 int RepetitionFlags(int recurrences);
-// Perpetual check loses, anything else is a draw.
+// Perpetual check loses, anything else is a draw (slightly bad for the side to move at the
+// root).
 int RepetitionScore(int flags);
-// Slightly bad for the side to move at the root, whoever moves at this ply.
-int DrawScore();

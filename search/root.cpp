@@ -3,42 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
+#include "rules/movegen.h"
+#include "rules/perft.h"
 #include "search/alphabeta.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
+#include "search/search_state.h"
 #include "search/transposition.h"
 
 Move rootBestMove;
-int32_t nodeCount;
 int postEnabled;
-uint32_t moveTimeLimit;
-uint32_t moveAbortLimit = UINT32_MAX;
-int searchAborted;
-
-// How far past its limit a search may run before it is aborted: well beyond the longest last
-// iteration an ordinary position produces, so ordinary play never meets it. Armed only while
-// ThinkMove runs, so that searches called directly are never cut.
-static uint64_t abortAfterMs = UINT64_MAX;
-static uint32_t searchStart;
-
-uint32_t GetTickCount() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
-}
 
 void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int nodes, const char* move) {
   snprintf(buf, size_t(size), "%2d %6d %6.0f %8d %s\n", depth, score, double(float(elapsedMs) / 10.0f), nodes, move);
-}
-
-void PollSearchClock() {
-  if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
 }
 
 // The book's move, unless the board refuses it or it leads into a position seen three times.
@@ -49,30 +31,30 @@ static bool BookMoveFits(Move mv) {
   return flags == 0;
 }
 
-// Counts the legal moves; rootBestMove ends as the last one in list order.
-static int CountLegalMoves() {
+// The last legal move in list order, or 0: the move played when it is the only one, and the
+// first iteration's hash move otherwise.
+static Move LastLegalMove() {
   int moves[kMaxMoves];
-  int count = ListMoves(position, moves, 0), legal = 0;
-  for (int i = 0; i < count; i++) {
+  for (int i = ListMoves(position, moves, 0) - 1; i >= 0; i--) {
     if (!PlayMove(position, moves[i])) continue;
     TakeBackMove(position);
-    legal++;
-    rootBestMove = moves[i];
+    return moves[i];
   }
-  return legal;
+  return 0;
 }
 
+// Deepens one ply at a time from rootBestMove, which always holds the best move of the last
+// finished work.
 static void SearchIterations(uint32_t start, int maxDepth) {
   for (int depth = 1; depth <= maxDepth; depth++) {
     int best = -kMateScore;
     MovePicker picker;
-    picker.hashMove = rootBestMove;
-    picker.killer1 = killerMoves[0][0];
-    picker.killer2 = killerMoves[0][1];
-    picker.phase = 0;
+    StartMovePicker(picker, rootBestMove);
     for (Move m; (m = NextMove(picker)) != 0;) {
       if (!PlayMove(position, m)) continue;
       int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+      // The first move gets the full window; the rest must beat the best in a null window
+      // first. Null moves are kept out right below the root.
       int s;
       if (best == -kMateScore) {
         s = -AlphaBeta(-kMateScore, kMateScore, newDepth, 1);
@@ -93,11 +75,8 @@ static void SearchIterations(uint32_t start, int maxDepth) {
       }
     }
     TtStore(kBoundExact, best, depth, rootBestMove);
-    historyScore[rootBestMove] += depth * depth;
-    if (killerMoves[0][0] != rootBestMove) {
-      killerMoves[0][1] = killerMoves[0][0];
-      killerMoves[0][0] = rootBestMove;
-    }
+    RecordGoodMove(rootBestMove, depth);
+    // A mate found either way will not change with more depth.
     if (best > kMateBound || best < -kMateBound) return;
     if (postEnabled) {
       char line[128];
@@ -105,11 +84,13 @@ static void SearchIterations(uint32_t start, int maxDepth) {
       fputs(line, stdout);
       fflush(stdout);
     }
+    // Time is checked between iterations only; the abort guards against a runaway one.
     if (GetTickCount() - start > moveTimeLimit) return;
   }
 }
 
 const char* ThinkMoveToDepth(int maxDepth) {
+  // Every move starts from empty tables, so a move depends only on the game.
   memset(historyScore, 0, sizeof historyScore);
   memset(killerMoves, 0, sizeof killerMoves);
   TtClear();
@@ -117,18 +98,17 @@ const char* ThinkMoveToDepth(int maxDepth) {
   TrimGameRecords();
   position.ply = 0;
 
+  // A fitting book move is played unsearched; with no legal move there is nothing to play, with
+  // one there is nothing to search.
   rootBestMove = BookCount ? PickBookMove() : 0;
   if (!BookMoveFits(rootBestMove)) {
-    int legal = CountLegalMoves();
+    int legal = CountLegalMoves(position);
     if (legal == 0) return nullptr;
+    rootBestMove = LastLegalMove();
     if (legal > 1) {
-      searchStart = start;
-      searchAborted = 0;
-      abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
-      if (abortAfterMs > moveAbortLimit) abortAfterMs = moveAbortLimit;
+      ArmSearchAbort(start);
       SearchIterations(start, maxDepth);
-      abortAfterMs = UINT64_MAX;
-      searchAborted = 0;
+      DisarmSearchAbort();
     }
   }
   PlayMove(position, rootBestMove);

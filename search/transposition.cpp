@@ -10,7 +10,10 @@ void TtClear() { memset(transpositionTable, 0, sizeof transpositionTable); }
 
 void TtStore(int bound, int score, int depth, Move move) {
   TtEntry& e = transpositionTable[position.key.slotKey & kTtMask];
+  // Depth-preferred: a deeper result in the slot is worth more than this one.
   if (e.depth > depth) return;
+  // Mates are held as the distance from this position, so that any ply can use them; repetition
+  // scores belong to the path, not the position, and are kept out where possible.
   int stored = score;
   if (score > kMateBound) {
     if (!move && score <= kRepLossScore) return;
@@ -29,25 +32,28 @@ void TtStore(int bound, int score, int depth, Move move) {
 
 int TtProbe(int alpha, int beta, int depth, int& hashMove) {
   const TtEntry& e = transpositionTable[position.key.slotKey & kTtMask];
+  // Another position in the slot (or none): no move, no score.
   if (e.guard1 != position.key.guard1 || e.guard2 != position.key.guard2) {
     hashMove = 0;
-    return -kMateScore;
+    return kNoScore;
   }
   hashMove = e.move;
   int s = e.score;
   bool mate = false;
   if (s > kMateBound) {
     // Repetition scores carried up the tree land between the bound and kRepLossScore: never used.
-    if (s < kRepLossScore) return -kMateScore;
+    if (s < kRepLossScore) return kNoScore;
     s -= position.ply;
     mate = true;
   } else if (s < -kMateBound) {
-    if (s > -kRepLossScore) return -kMateScore;
+    if (s > -kRepLossScore) return kNoScore;
     s += position.ply;
     mate = true;
   }
-  if (e.depth < depth && !mate) return -kMateScore;
-  if (e.bound == kBoundLower) return s >= beta ? s : -kMateScore;
-  if (e.bound == kBoundUpper) return s <= alpha ? s : -kMateScore;
+  // Mates hold at any depth; other scores only from a search at least as deep.
+  if (e.depth < depth && !mate) return kNoScore;
+  // A bound helps only on its side of the window.
+  if (e.bound == kBoundLower) return s >= beta ? s : kNoScore;
+  if (e.bound == kBoundUpper) return s <= alpha ? s : kNoScore;
   return s;
 }

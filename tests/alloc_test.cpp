@@ -4,8 +4,6 @@
 // C library allocates for us (stdio buffers, FILE records). Under AddressSanitizer the
 // sanitizer's allocator hook counts instead, since its malloc must stay in place.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/fen_reader.h"
 #include "search/root.h"
+#include "tests/support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUORVEX_ASAN 1
@@ -80,24 +79,6 @@ void free(void* p) noexcept { __libc_free(p); }
 
 namespace {
 
-// Output goes to /dev/null while measured, so that post lines and replies stay out of the test
-// log; the descriptor is swapped under stdio, which keeps its buffer.
-struct QuietStdout {
-  int saved;
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(1);
-    int sink = open("/dev/null", O_WRONLY);
-    dup2(sink, 1);
-    close(sink);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-};
-
 struct Allocations {
   long news;
   long mallocs;
@@ -105,15 +86,13 @@ struct Allocations {
 
 template <typename Action>
 Allocations CountAllocations(Action action) {
-  QuietStdout quiet;
+  QuietStdout quiet;  // post lines and replies stay out of the test log
   newCalls = mallocCalls = 0;
   countingArmed = true;
   action();
   countingArmed = false;
   return {newCalls, mallocCalls};
 }
-
-void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
 
 // The counter itself must see an allocation, or a zero below proves nothing.
 TEST(Allocation, CounterSeesNewAndMalloc) {

@@ -7,29 +7,14 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "protocol/fen_reader.h"
+#include "tests/support.h"
 
 namespace {
 
-// Sets up the FEN on the global position, black to move when the text says so.
-void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
-
-// Sums and key recomputed from the board, to check what the position keeps incrementally.
+// The incremental state checked against a fresh count.
 void ExpectConsistent(const BoardState& pos) {
-  int red = 0, black = 0;
-  KeyTriple key{0, 0, 0};
-  for (int sq = 0; sq < 256; sq++) {
-    int p = pos.squares[sq];
-    if (!p) continue;
-    ASSERT_TRUE(kBoardSquare[sq]) << sq;
-    (p < 16 ? red : black) += PieceValue(p, sq);
-    XorKey(key, PieceKey(p, sq));
-  }
-  if (pos.side) XorKey(key, SideToMoveKey);
-  EXPECT_EQ(pos.redSum, red);
-  EXPECT_EQ(pos.blackSum, black);
-  EXPECT_EQ(pos.key.slotKey, key.slotKey);
-  EXPECT_EQ(pos.key.guard1, key.guard1);
-  EXPECT_EQ(pos.key.guard2, key.guard2);
+  const char* fault = PositionFault(pos);
+  EXPECT_EQ(fault, nullptr) << fault;
 }
 
 // Every field of the position the same, and the records in use.
@@ -205,6 +190,26 @@ TEST_F(BoardTest, SetupFromGridPlacesBytesAsWritten) {
   EXPECT_EQ(position.squares[0xCB], 12);
   EXPECT_EQ(position.records[0].inCheck, 1);  // red, to move, faces the black king
   ExpectConsistent(position);
+}
+
+// The check itself must notice each kind of drift, or its silence elsewhere proves nothing.
+TEST_F(BoardTest, PositionFaultNamesWhatDrifted) {
+  struct Case {
+    const char* fault;
+    void (*spoil)(BoardState&);
+  } cases[] = {
+      {"piece off the board", [](BoardState& p) { p.squares[0x20] = 12; }},
+      {"square holds no piece code", [](BoardState& p) { p.squares[0x85] = 15; }},
+      {"key differs from a fresh count", [](BoardState& p) { p.key.guard1 ^= 1; }},
+      {"key differs from a fresh count", [](BoardState& p) { p.side = kBlack; }},
+      {"value sums differ from a fresh count", [](BoardState& p) { p.blackSum++; }},
+  };
+  for (const Case& c : cases) {
+    SetupPosition(position, nullptr);
+    EXPECT_EQ(PositionFault(position), nullptr);
+    c.spoil(position);
+    EXPECT_STREQ(PositionFault(position), c.fault);
+  }
 }
 
 TEST(FenReader, Results) {

@@ -1,8 +1,6 @@
 // The opening book: the mirror image it is probed with, loading the file at every reset, the
 // weighted probe and its hook into the root search, and the book maker with the shipped book.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,18 +21,9 @@
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/root.h"
+#include "tests/support.h"
 
 namespace {
-
-Move M(const char* text) { return TextToMove(text); }
-
-// Sets the global position from FEN text, with its side to move.
-void SetFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
-
-// Plays moves given as text on the global position.
-void Play(const std::vector<const char*>& moves) {
-  for (const char* text : moves) ASSERT_TRUE(IsPseudoLegal(position, M(text)) && PlayMove(position, M(text))) << text;
-}
 
 uint32_t MirrorKey(const BoardState& pos) {
   static BoardState mirror;
@@ -48,12 +36,7 @@ class BookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    char tmpl[] = "/tmp/quorvex-book-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/quorvex";
-    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
     // Only the working directory's book, whatever is installed on this machine.
     installed_ = bookInstalledPath;
     bookInstalledPath = nullptr;
@@ -66,9 +49,6 @@ class BookTest : public ::testing::Test {
     bookInstalledPath = installed_;
     SetBookPath(nullptr);
     EXPECT_EQ(chdir(home_), 0);
-    for (const char* name : {"/BOOK.DAT", "/games.tsv"}) unlink((dir_ + name).c_str());
-    rmdir(dir_.c_str());
-    rmdir(root_.c_str());
   }
   static void WriteBytes(const std::string& bytes) {
     FILE* f = fopen("BOOK.DAT", "wb");
@@ -105,7 +85,7 @@ class BookTest : public ::testing::Test {
   }
 
   char home_[4096];
-  std::string root_, dir_;
+  EngineFolder folder_{"quorvex-book"};
   const char* installed_ = nullptr;
 };
 
@@ -124,7 +104,7 @@ TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
   EXPECT_EQ(1, m.recordCount);
 
   // King on d0, horse on b9, pawn on e3, black to move.
-  SetFen("1h2k4/9/9/9/9/9/4P4/9/9/3K5 b - - 0 1");
+  SetUpFen("1h2k4/9/9/9/9/9/4P4/9/9/3K5 b - - 0 1");
   MirrorInto(position, m);
   EXPECT_EQ(kBlack, m.side);
   EXPECT_EQ(8, m.squares[M("f0e0") & 255]);   // red king d0 -> f0
@@ -133,7 +113,7 @@ TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
   EXPECT_EQ(0, m.squares[M("d0e0") & 255]);
   EXPECT_EQ(0, m.squares[M("b9b8") & 255]);
   // The key is the one a from-scratch setup of the mirrored board gives, side term included.
-  SetFen("4k2h1/9/9/9/9/9/4P4/9/9/5K3 b - - 0 1");
+  SetUpFen("4k2h1/9/9/9/9/9/4P4/9/9/5K3 b - - 0 1");
   EXPECT_EQ(position.key.slotKey, m.key.slotKey);
   EXPECT_EQ(position.key.guard1, m.key.guard1);
   EXPECT_EQ(position.key.guard2, m.key.guard2);
@@ -142,7 +122,7 @@ TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
   EXPECT_EQ(m.records[0].priorSlotKey, m.key.slotKey);
 
   // Mirroring twice gives the first position back.
-  SetFen("r1eakaeh1/9/1ch4c1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1H2/9/RHEAKAE1R b - - 0 1");
+  SetUpFen("r1eakaeh1/9/1ch4c1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1H2/9/RHEAKAE1R b - - 0 1");
   BoardState twice;
   MirrorInto(position, m);
   MirrorInto(m, twice);
@@ -340,20 +320,6 @@ TEST_F(BookTest, BookMoveDroppedOnThreefoldRepetition) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a shell command; returns its exit status and, in err, what it wrote on stderr.
-int Shell(const std::string& command, std::string& err) {
-  const std::string errFile = std::string(P_tmpdir) + "/quorvex-makebook-" + std::to_string(getpid()) + ".err";
-  const int status = system((command + " 2>" + errFile).c_str());
-  err = ReadFile(errFile);
-  unlink(errFile.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(BookTest, MakerFoldsMirrorsAndReportsBadGames) {
   // Two orientations of one opening: each game after h2e2 h9g7 has a mirror game after b2e2
   // b9g7's reflection, b9c7. Games 4 and 5 carry a bad move; line 6 is malformed.
@@ -365,10 +331,10 @@ TEST_F(BookTest, MakerFoldsMirrorsAndReportsBadGames) {
                              << "5\t1-0\t3\th2e2 h9g7 zz99\n"
                              << "6\t1-0\th2e2\n"
                              << "h2e2 b9c7 h0g2 1-0\n";
-  std::string err;
-  ASSERT_EQ(0, Shell(std::string(QUORVEX_TOOLS_DIR) +
-                         "/makebook --min-games 2 --min-plies 1 --depth 3 -o BOOK.DAT games.tsv",
-                     err));
+  const CommandRun run =
+      RunCommand(std::string(QUORVEX_TOOLS_DIR) + "/makebook --min-games 2 --min-plies 1 --depth 3 -o BOOK.DAT games.tsv");
+  ASSERT_EQ(0, run.status);
+  const std::string& err = run.err;
   EXPECT_NE(err.find("games.tsv:5: game 4, ply 3: 'h0h5'"), std::string::npos) << err;
   EXPECT_NE(err.find("games.tsv:6: game 5, ply 3: 'zz99' is not a move"), std::string::npos) << err;
   EXPECT_NE(err.find("games.tsv:7: 3 tab-separated fields"), std::string::npos) << err;
@@ -407,9 +373,9 @@ TEST_F(BookTest, MakerFoldsMirrorsAndReportsBadGames) {
 // The shipped book is exactly what the committed games and the committed command make.
 TEST_F(BookTest, ShippedBookRebuildsByteForByte) {
   const std::string source = QUORVEX_SOURCE_DIR;
-  std::string err;
-  ASSERT_EQ(0, Shell("sh " + source + "/book/data/make_book.sh " + QUORVEX_TOOLS_DIR + "/makebook rebuilt.dat", err))
-      << err;
+  const CommandRun run = RunCommand("sh " + source + "/book/data/make_book.sh " + QUORVEX_TOOLS_DIR + "/makebook rebuilt.dat");
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string& err = run.err;
   const std::string rebuilt = ReadFile("rebuilt.dat");
   unlink("rebuilt.dat");
   const std::string shipped = ReadFile(source + "/book/data/BOOK.DAT");
@@ -421,7 +387,7 @@ TEST_F(BookTest, ShippedBookRebuildsByteForByte) {
 // place holding anything else (nothing, a folder, a FIFO that would block an open) is passed
 // over without a word; a book path that is set is the only place looked at.
 TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
-  const std::string installed = root_ + "/installed.dat", chosen = root_ + "/chosen.dat";
+  const std::string installed = folder_.path() + "/installed.dat", chosen = folder_.path() + "/chosen.dat";
   auto write = [](const std::string& path, int records) {
     std::ofstream(path, std::ios::binary) << std::string(size_t(records) * 8, '\0');
   };
@@ -444,7 +410,7 @@ TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
   // A set path overrides every place; set to a missing file, the last book stays.
   ASSERT_EQ(1, SetBookPath(chosen.c_str()));
   EXPECT_EQ(Line(5), Load());
-  ASSERT_EQ(1, SetBookPath((root_ + "/missing.dat").c_str()));
+  ASSERT_EQ(1, SetBookPath((folder_.path() + "/missing.dat").c_str()));
   EXPECT_EQ("", Load());
   EXPECT_EQ(5, BookCount);
   EXPECT_EQ(0, SetBookPath(std::string(5000, 'x').c_str()));  // too long: the setting stays
@@ -464,19 +430,19 @@ TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
 // The engine itself, as a user starts it: with a FIFO where its book should be, it must not hang
 // before its banner; started from an unrelated folder, it finds the book beside its program.
 TEST_F(BookTest, EngineStartsPastAFifoAndFindsTheBookBesideItself) {
-  std::string err;
   ASSERT_EQ(0, mkfifo("BOOK.DAT", 0600));
-  ASSERT_EQ(0, Shell("printf 'ping 1\\nquit\\n' | timeout 20 '" QUORVEX_ENGINE "' > out.txt", err)) << err;
+  CommandRun run = RunCommand("printf 'ping 1\\nquit\\n' | timeout 20 '" QUORVEX_ENGINE "' > out.txt");
+  ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\npong 1\n", ReadFile("out.txt"));
   unlink("BOOK.DAT");
 
-  const std::string bin = root_ + "/bin";
+  const std::string bin = folder_.path() + "/bin";
   ASSERT_EQ(0, mkdir(bin.c_str(), 0700));
-  ASSERT_EQ(0, Shell("cp '" QUORVEX_ENGINE "' '" + bin + "/quorvex' && cp '" QUORVEX_SOURCE_DIR "/book/data/BOOK.DAT' '" +
-                         bin + "/BOOK.DAT'",
-                     err))
-      << err;
-  ASSERT_EQ(0, Shell("cd / && printf 'quit\\n' | timeout 20 '" + bin + "/quorvex' > '" + dir_ + "/out.txt'", err)) << err;
+  run = RunCommand("cp '" QUORVEX_ENGINE "' '" + bin + "/quorvex' && cp '" QUORVEX_SOURCE_DIR "/book/data/BOOK.DAT' '" +
+                   bin + "/BOOK.DAT'");
+  ASSERT_EQ(0, run.status) << run.err;
+  run = RunCommand("cd / && printf 'quit\\n' | timeout 20 '" + bin + "/quorvex' > '" + folder_.path() + "/out.txt'");
+  ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\n" + Line(kBookCapacity), ReadFile("out.txt"));
   for (const char* name : {"/quorvex", "/BOOK.DAT"}) unlink((bin + name).c_str());
   rmdir(bin.c_str());

@@ -12,10 +12,11 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/engine_turn.h"
+#include "protocol/engine_state.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/root.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ std::ostream& operator<<(std::ostream& os, const EngineState& s) {
 
 class CommandLineTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartQuietly(); }
+  // A fresh start without a book, its banner dropped.
+  static void StartQuietly() {
     testing::internal::CaptureStdout();
     StartEngine();
     BookCount = 0;
@@ -48,25 +51,19 @@ class CommandLineTest : public testing::Test {
   }
   // Runs the raw line (its line end included) and returns what it answered and left behind.
   static EngineState Run(const std::string& raw) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", raw.c_str());
     testing::internal::CaptureStdout();
-    ExecuteLine(line);
+    SendLine(raw);
     fflush(stdout);
     EngineState s;
     s.output = testing::internal::GetCapturedStdout();
-    s.turn = turnColour, s.engine = engineColour, s.mps = movesPerPeriod, s.base = baseTimeMs;
-    s.inc = incrementMs, s.toGo = movesToGo, s.left = timeLeftMs, s.post = postEnabled;
+    s.turn = turnColour, s.engine = engineColour, s.mps = gameClock.movesPerPeriod, s.base = gameClock.baseTimeMs;
+    s.inc = gameClock.incrementMs, s.toGo = gameClock.movesToGo, s.left = gameClock.timeLeftMs, s.post = postEnabled;
     s.side = position.side, s.plies = GamePlies(), s.slotKey = position.key.slotKey;
     return s;
   }
   // Runs the lines from a fresh start, each with the given line end.
   static std::vector<EngineState> RunAll(const std::vector<std::string>& lines, const char* ending) {
-    testing::internal::CaptureStdout();
-    StartEngine();
-    BookCount = 0;
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    StartQuietly();
     std::vector<EngineState> states;
     for (const std::string& l : lines) states.push_back(Run(l + ending));
     return states;
@@ -108,11 +105,7 @@ TEST_F(CommandLineTest, LineEndsAndBlanksChangeNothing) {
   EXPECT_EQ(lf[23].output, "Error (no move to take back): remove\n");
   EXPECT_EQ(lf[24].plies, 0);
   EXPECT_EQ(lf[27].output, "Error (unknown command): pingpong\n");
-  for (const char* quit : {"quit\n", "quit\r\n", "  quit \r\n", "\tquit"}) {
-    char line[16];
-    snprintf(line, sizeof line, "%s", quit);
-    EXPECT_FALSE(ExecuteLine(line)) << quit;
-  }
+  for (const char* quit : {"quit\n", "quit\r\n", "  quit \r\n", "\tquit"}) EXPECT_FALSE(SendLine(quit)) << quit;
 }
 
 // A bad FEN, however its line ends, leaves the position and its side to move as they were, so
@@ -132,10 +125,10 @@ TEST_F(CommandLineTest, RefusedSetboardKeepsPositionAndSide) {
   }
   Run("go\r\n");
   ASSERT_EQ(engineColour, turnColour);
-  timeLeftMs = 50;
+  gameClock.timeLeftMs = 50;
   BookCount = 0;
   testing::internal::CaptureStdout();
-  PlayEngineTurn();
+  EXPECT_EQ(RunLoopStep(), kStepMoved);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(GamePlies(), 1);
   const Move played = position.records[position.recordCount - 1].move;
@@ -158,11 +151,7 @@ TEST_F(CommandLineTest, OverlongLineIsAnsweredOnce) {
     EXPECT_EQ(lines[0], text.substr(0, 255)) << junk;
     EXPECT_EQ(lines[1], "ping 1");
     EXPECT_EQ(lines[3], "ping 2");  // the last line needs no line end
-    testing::internal::CaptureStdout();
-    StartEngine();
-    BookCount = 0;
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    StartQuietly();
     for (std::string& l : lines) {
       const EngineState s = Run(l);
       EXPECT_EQ(s.plies, 0) << junk << ": a move was read from the cut-off rest";
@@ -202,10 +191,10 @@ TEST_F(CommandLineTest, LevelToTheMillisecond) {
   Run("level 0 0:10 0.5\n");
   Run("new\n");
   Run("go\n");
-  EXPECT_EQ(movesToGo, 0);
-  EXPECT_EQ(MoveBudget(movesToGo, timeLeftMs, incrementMs), (39 * 500 + 10000) / 94);
-  ChargeClock(313);
-  EXPECT_EQ(timeLeftMs, 10000 - 313 + 500);
+  EXPECT_EQ(gameClock.movesToGo, 0);
+  EXPECT_EQ(MoveBudget(gameClock.movesToGo, gameClock.timeLeftMs, gameClock.incrementMs), (39 * 500 + 10000) / 94);
+  ChargeClock(gameClock, 313);
+  EXPECT_EQ(gameClock.timeLeftMs, 10000 - 313 + 500);
 }
 
 }  // namespace

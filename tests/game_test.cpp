@@ -1,9 +1,7 @@
 // The engine's board against the real game: take-backs at any length of game, repetitions
 // across a trimmed stack, the game-length limit, and which move lines the engine accepts. The
 // lines go through the command loop's own dispatch, in this process, with its answers hidden.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,69 +14,37 @@
 #include "board/tables.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/engine_turn.h"
+#include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/repetition.h"
+#include "tests/support.h"
 
 namespace {
-
-const char kStartFen[] = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w";
 
 // The engine started in this process, its output sent to /dev/null and without a book, so that
 // only the board decides what it plays.
 class GameTest : public testing::Test {
  protected:
   void SetUp() override {
-    fflush(stdout);
-    saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
     StartEngine();
     BookCount = 0;
   }
-  void TearDown() override {
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  static bool Send(const std::string& text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s\n", text.c_str());
-    return ExecuteLine(line);
-  }
+  static bool Send(const std::string& text) { return SendLine(text); }
   // Sends a move line; true when the engine made it.
   static bool SendMove(Move mv) {
     const int before = GamePlies();
     Send(MoveToText(mv));
     return GamePlies() == before + 1;
   }
-  int saved = -1;
+  QuietStdout quiet_;
 };
-
-std::vector<Move> LegalMoves(BoardState& pos) {
-  int moves[kMaxMoves];
-  const int n = ListMoves(pos, moves, 0);
-  std::vector<Move> legal;
-  for (int i = 0; i < n; i++)
-    if (PlayMove(pos, moves[i])) {
-      TakeBackMove(pos);
-      legal.push_back(moves[i]);
-    }
-  return legal;
-}
 
 bool Contains(const std::vector<Move>& moves, Move mv) {
   for (Move m : moves)
     if (m == mv) return true;
   return false;
-}
-
-uint32_t NextRandom(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
 }
 
 // A reproducible legal game from the start: quiet moves mostly, a capture now and then, and
@@ -154,7 +120,7 @@ TEST_F(GameTest, UndoToTheStartOfALongGame) {
   }
   ASSERT_EQ(GamePlies(), 0);
   EXPECT_TRUE(Snap(position) == Positions({})[0]);
-  EXPECT_EQ(turnColour, 1);
+  EXPECT_EQ(turnColour, kRedColour);
   Send("undo");  // nothing left to take back
   EXPECT_EQ(GamePlies(), 0);
 
@@ -167,9 +133,9 @@ TEST_F(GameTest, UndoToTheStartOfALongGame) {
     Send("undo");
   }
   Send("st 1");
-  timeLeftMs = 50;
+  gameClock.timeLeftMs = 50;
   Send("go");
-  PlayEngineTurn();
+  EXPECT_EQ(RunLoopStep(), kStepMoved);
   ASSERT_EQ(GamePlies(), 1);
   EXPECT_TRUE(Contains(opening, position.records[position.recordCount - 1].move));
 }
@@ -268,8 +234,8 @@ TEST_F(GameTest, GameLengthLimit) {
   EXPECT_TRUE(Snap(position) == full);
   Send("go");
   ASSERT_EQ(engineColour, turnColour);
-  PlayEngineTurn();
-  EXPECT_EQ(engineColour, 0);
+  EXPECT_EQ(RunLoopStep(), kStepStopped);
+  EXPECT_EQ(engineColour, kNoColour);
   EXPECT_TRUE(Snap(position) == full);
   Send("remove");
   EXPECT_EQ(GamePlies(), kMaxGamePlies - 2);

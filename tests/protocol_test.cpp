@@ -9,17 +9,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support.h"
 
 namespace {
 
@@ -49,40 +47,6 @@ Transcript ReadTranscript(const std::string& path) {
   return t;
 }
 
-std::string EngineFolderWithoutBook() {
-  static std::string dir;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/quorvex-protocol-XXXXXX";
-    dir = mkdtemp(tmpl);
-    dir += "/quorvex";
-    mkdir(dir.c_str(), 0755);
-  }
-  return dir;
-}
-
-// Runs the engine on the input; returns its output and exit status.
-std::string RunEngine(const std::string& input, const std::string& cwd, int& status) {
-  std::string inFile = EngineFolderWithoutBook() + "/input.txt";
-  std::ofstream(inFile, std::ios::binary) << input;
-  std::string cmd = "cd '" + cwd + "' && timeout 120 '" QUORVEX_ENGINE "' < '" + inFile + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> TranscriptFiles() {
   std::vector<std::string> files;
   std::string dir = QUORVEX_TEST_DATA "/transcripts";
@@ -101,10 +65,9 @@ class TranscriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptTest, OutputMatches) {
   Transcript t = ReadTranscript(QUORVEX_TEST_DATA "/transcripts/" + GetParam());
-  std::string cwd = t.withBook ? QUORVEX_ENGINE_FOLDER : EngineFolderWithoutBook();
-  int status;
-  std::vector<std::string> got = SplitLines(RunEngine(t.input, cwd, status));
-  EXPECT_EQ(status, t.exitStatus);
+  const CommandRun run = RunEngine(t.input, 120, t.withBook ? QUORVEX_ENGINE_FOLDER : "");
+  std::vector<std::string> got = SplitLines(run.out);
+  EXPECT_EQ(run.status, t.exitStatus);
   for (size_t i = 0; i < std::max(got.size(), t.expected.size()); i++) {
     std::string g = i < got.size() ? got[i] : "<missing>";
     if (i >= t.expected.size()) {
@@ -130,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
 
 // An interrupt, as GUIs send before each move, must neither end nor disturb the engine.
 TEST(Protocol, InterruptIsIgnored) {
+  const EngineFolder folder;
   int toEngine[2], fromEngine[2];
   ASSERT_EQ(pipe(toEngine), 0);
   ASSERT_EQ(pipe(fromEngine), 0);
@@ -139,7 +103,7 @@ TEST(Protocol, InterruptIsIgnored) {
     dup2(fromEngine[1], 1);
     close(toEngine[1]);
     close(fromEngine[0]);
-    if (chdir(EngineFolderWithoutBook().c_str()) != 0) _exit(99);
+    if (chdir(folder.path().c_str()) != 0) _exit(99);
     execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
     _exit(98);
   }
@@ -179,18 +143,10 @@ TEST(Protocol, CommandLineArguments) {
       {"xboard", 2, "", "unknown argument 'xboard'"},
       {"--help --version", 2, "", "too many arguments"},
   };
-  const std::string errFile = EngineFolderWithoutBook() + "/stderr.txt";
   for (const Case& c : cases) {
-    const std::string cmd = "'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null 2>'" + errFile + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    std::ifstream in(errFile);
-    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == c.status) << c.args;
+    const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
+    const std::string &out = run.out, &err = run.err;
+    EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_EQ(0u, out.rfind(c.out, 0)) << c.args << ": " << out;
     if (!*c.out) {
       EXPECT_EQ("", out) << c.args;
@@ -200,7 +156,6 @@ TEST(Protocol, CommandLineArguments) {
       EXPECT_EQ("", err) << c.args;
     }
   }
-  unlink(errFile.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Move generation, the single-move test and perft.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,16 +18,9 @@
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "tests/support.h"
 
 namespace {
-
-const char* const kStartFen = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w - - 0 1";
-
-// Sets up the FEN text as "setboard" does: the grid with red to move, then black if it says so.
-bool SetFen(BoardState& pos, const std::string& fen) {
-  BuildKeyTables();
-  return SetupFenPosition(pos, fen.c_str()) > 0;
-}
 
 // A bare board and side, set up like a FEN position.
 struct Snapshot {
@@ -42,10 +33,7 @@ void Load(BoardState& pos, const Snapshot& snap) {
   for (int r = 0; r < 10; r++)
     for (int f = 0; f < 9; f++) grid[9 * r + f] = snap.squares[SquareAt(r + 3, f + 3)];
   SetupPosition(pos, grid);
-  if (snap.side == kBlack) {
-    pos.side = kBlack;
-    XorKey(pos.key, SideToMoveKey);
-  }
+  if (snap.side == kBlack) GiveBlackTheMove(pos);
 }
 
 Snapshot Take(const BoardState& pos) {
@@ -129,12 +117,12 @@ TEST(ListMoves, ListsInGenerationOrder) {
        "e2e8"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    SetUpFen(c.fen, board);
     EXPECT_EQ(ListText(board, 0), c.all) << c.fen;
     EXPECT_EQ(ListText(board, 1), c.captures) << c.fen;
   }
 
-  ASSERT_TRUE(SetFen(board, "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR b"));
+  SetUpFen("rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR b", board);
   const std::string black = ListText(board, 0);
   EXPECT_EQ(black.rfind("a9a8 a9a7 b9a7 b9c7 c9a7 c9e7 d9e8 e9e8 f9e8 g9e7 g9i7 h9g7 h9i7 i9i8 i9i7 b7b8 b7a7 ", 0), 0u)
       << black;
@@ -176,7 +164,7 @@ TEST(ListMoves, FollowsEachPieceRule) {
       {"4k4/9/9/9/9/9/9/9/9/4K4 w", "e0", "e0e1 e0d0 e0f0"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    SetUpFen(c.fen, board);
     EXPECT_EQ(MovesFrom(board, c.square), c.moves) << c.fen << " from " << c.square;
   }
 }
@@ -228,7 +216,7 @@ TEST(IsPseudoLegal, AcceptsAndRefusesSingleMoves) {
       {kStartFen, nullptr, -0x5856, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetFen(board, c.fen)) << c.fen;
+    SetUpFen(c.fen, board);
     const int move = c.text ? TextToMove(c.text) : c.raw;
     EXPECT_EQ(IsPseudoLegal(board, move), c.expected) << c.fen << " move " << (c.text ? c.text : "raw") << " "
                                                       << move;
@@ -372,7 +360,7 @@ TEST(ListMoves, ListsWhatThePlainScanLists) {
       ASSERT_EQ(Join(fast, nf), Join(plain, np)) << Describe(snap) << " captures only " << capturesOnly;
     }
   }
-  ASSERT_TRUE(SetFen(board, "4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w"));  // cut at the capacity
+  SetUpFen("4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w", board);  // cut at the capacity
   int fast[kMaxMoves], plain[kMaxMoves];
   EXPECT_EQ(Join(fast, ListMoves(board, fast, 0)), Join(plain, PlainListMoves(board, plain, 0)));
 }
@@ -445,7 +433,7 @@ TEST(Perft, MatchesTheIndependentCounts) {
     std::stringstream fields(line);
     std::string fen, field;
     std::getline(fields, fen, ';');
-    ASSERT_TRUE(SetFen(board, fen)) << line;
+    ASSERT_NO_FATAL_FAILURE(SetUpFen(fen.c_str(), board)) << line;
     MirrorInto(board, mirror);
     while (std::getline(fields, field, ';')) {
       int depth;
@@ -470,7 +458,7 @@ TEST(Perft, StartPositionToDepthFour) {
 // generation order, and nothing is written past it.
 TEST(ListMoves, StopsAtTheListCapacity) {
   // Nine rooks on a diagonal, each alone on its row and file: 9 x 17 = 153 moves.
-  ASSERT_TRUE(SetFen(board, "4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w"));
+  SetUpFen("4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w", board);
   struct {
     int moves[kMaxMoves];
     int guard[16];
@@ -490,11 +478,11 @@ TEST(ListMoves, StopsAtTheListCapacity) {
 TEST(ListMoves, ElephantOffItsPointsStaysOnBoardAndOwnHalf) {
   // The red elephant on h3: its eye i2 is on the board but the square behind it is not, and the
   // eye g4 leads across the river.
-  ASSERT_TRUE(SetFen(board, "3k5/9/9/9/9/9/7E1/9/9/4K4 w"));
+  SetUpFen("3k5/9/9/9/9/9/7E1/9/9/4K4 w", board);
   EXPECT_EQ(MovesFrom(board, "h3"), "h3f1");
   EXPECT_EQ(IsPseudoLegal(board, TextToMove("h3f5")), 0);
   // One standing across the river has no move at all.
-  ASSERT_TRUE(SetFen(board, "3k5/9/9/4E4/9/9/9/9/9/4K4 w"));
+  SetUpFen("3k5/9/9/4E4/9/9/9/9/9/4K4 w", board);
   EXPECT_EQ(MovesFrom(board, "e6"), "");
   EXPECT_EQ(IsPseudoLegal(board, TextToMove("e6c4")), 0);
   EXPECT_EQ(IsPseudoLegal(board, TextToMove("e6c8")), 0);
@@ -502,45 +490,17 @@ TEST(ListMoves, ElephantOffItsPointsStaysOnBoardAndOwnHalf) {
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun RunPerft(const std::string& args) {
-  // One file per process: ctest runs the tool tests side by side.
-  const std::string errFile = testing::TempDir() + "perft_stderr_" + std::to_string(getpid()) + ".txt";
-  const std::string command = std::string(QUORVEX_TOOLS_DIR) + "/perft " + args + " 2>" + errFile;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[256];
-  while (fgets(buf, sizeof buf, pipe)) run.out += buf;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  std::stringstream ss;
-  ss << err.rdbuf();
-  run.err = ss.str();
-  return run;
-}
+CommandRun RunPerft(const std::string& args) { return RunCommand(std::string(QUORVEX_TOOLS_DIR) + "/perft " + args); }
 
 }  // namespace
 
 TEST(PerftTool, PrintsEachRootMoveThenTheTotal) {
-  ToolRun run = RunPerft("2");
+  CommandRun run = RunPerft("2");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   // Root moves in generation order, each with its count, then the total.
   SetupPosition(board, nullptr);
-  int moves[kMaxMoves];
-  const int n = ListMoves(board, moves, 0);
-  std::string expected;
-  for (int i = 0; i < n; i++) {
-    PlayMove(board, moves[i]);
-    expected += std::string(MoveToText(moves[i])) + " " + std::to_string(Perft(board, 1)) + "\n";
-    TakeBackMove(board);
-  }
-  EXPECT_EQ(run.out, expected + "nodes 1920\n");
+  EXPECT_EQ(run.out, Divide(board, 2) + "nodes 1920\n");
 
   // The FEN as one argument or spread over several; moves PlayMove refuses are left out.
   const char* fen = "3k5/9/9/9/9/9/9/9/9/4K4 w - - 0 1";
@@ -564,7 +524,7 @@ TEST(PerftTool, RefusesBadArguments) {
       {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
   };
   for (const Case& c : cases) {
-    ToolRun run = RunPerft(c.args);
+    CommandRun run = RunPerft(c.args);
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(run.err.substr(0, strlen(c.errStart)), c.errStart) << c.args;

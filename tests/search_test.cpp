@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/engine_turn.h"
+#include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
 #include "rules/movegen.h"
 #include "search/alphabeta.h"
@@ -20,16 +21,9 @@
 #include "search/repetition.h"
 #include "search/root.h"
 #include "search/transposition.h"
+#include "tests/support.h"
 
 namespace {
-
-Move M(const char* text) { return TextToMove(text); }
-
-void SetUpFen(const char* fen) { ASSERT_GT(SetupFenPosition(position, fen), 0) << fen; }
-
-void Play(std::initializer_list<const char*> moves) {
-  for (const char* m : moves) ASSERT_TRUE(PlayMove(position, M(m))) << m;
-}
 
 class SearchTest : public testing::Test {
  protected:
@@ -51,48 +45,57 @@ TEST_F(SearchTest, TableStoreAndProbeRules) {
   TtStore(kBoundExact, 50, 7, M("h2e2"));
   position.key = KeyTriple{0x12345, 3, 4};  // position B, same slot
   TtStore(kBoundExact, 60, 5, M("b2e2"));
-  EXPECT_EQ(TtProbe(-100, 100, 1, hashMove), -kMateScore);  // the deeper A stayed
+  EXPECT_EQ(TtProbe(-100, 100, 1, hashMove), kNoScore);  // the deeper A stayed
   EXPECT_EQ(hashMove, 0);
   TtStore(kBoundExact, 60, 7, M("b2e2"));
   EXPECT_EQ(TtProbe(-100, 100, 7, hashMove), 60);
   EXPECT_EQ(hashMove, M("b2e2"));
 
+  struct Store {
+    int ply, bound, score, depth, move;
+  };
+  struct Probe {
+    int ply, depth, alpha, beta;
+  };
+  constexpr int kNotKept = INT_MIN;
   struct Case {
-    int storePly, bound, score, depth, move;
-    bool stored;
-    int heldAs;
-    int probePly, probeDepth, alpha, beta, expected;
+    Store store;
+    int heldAs;  // the score in the entry, or kNotKept when nothing was stored
+    Probe probe;
+    int expected;
   } cases[] = {
+      // {store: ply, bound, score, depth, move}, held as, {probe: ply, depth, alpha, beta}, expected
       // Repetition-range scores without a move are not stored; with one, they are never used.
-      {3, kBoundExact, 9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
-      {3, kBoundExact, 9850, 4, M("h2e2"), true, 9853, 3, 4, -100, 100, -kMateScore},
-      {3, kBoundExact, 9900, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
-      {3, kBoundExact, 9901, 4, 0, true, 9904, 3, 4, -100, 100, 9901},
-      {3, kBoundExact, -9850, 4, 0, false, 0, 3, 4, -100, 100, -kMateScore},
+      {{3, kBoundExact, 9850, 4, 0}, kNotKept, {3, 4, -100, 100}, kNoScore},
+      {{3, kBoundExact, 9850, 4, M("h2e2")}, 9853, {3, 4, -100, 100}, kNoScore},
+      {{3, kBoundExact, 9900, 4, 0}, kNotKept, {3, 4, -100, 100}, kNoScore},
+      {{3, kBoundExact, 9901, 4, 0}, 9904, {3, 4, -100, 100}, 9901},
+      {{3, kBoundExact, -9850, 4, 0}, kNotKept, {3, 4, -100, 100}, kNoScore},
       // Mate scores are held relative to the position and used whatever the depth.
-      {3, kBoundExact, 9995, 2, M("h2e2"), true, 9998, 5, 9, -100, 100, 9993},
-      {2, kBoundExact, -9950, 2, M("h2e2"), true, -9952, 2, 2, -100, 100, -9950},
+      {{3, kBoundExact, 9995, 2, M("h2e2")}, 9998, {5, 9, -100, 100}, 9993},
+      {{2, kBoundExact, -9950, 2, M("h2e2")}, -9952, {2, 2, -100, 100}, -9950},
       // Bounds: usable only on the right side of the window; too shallow: no score.
-      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 50, -kMateScore},
-      {0, kBoundLower, 40, 4, M("h2e2"), true, 40, 0, 4, -100, 40, 40},
-      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 40, 100, 40},
-      {0, kBoundUpper, 40, 4, M("h2e2"), true, 40, 0, 4, 39, 100, -kMateScore},
-      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 4, 500, 600, 40},
-      {0, kBoundExact, 40, 4, M("h2e2"), true, 40, 0, 5, -100, 100, -kMateScore},
+      {{0, kBoundLower, 40, 4, M("h2e2")}, 40, {0, 4, -100, 50}, kNoScore},
+      {{0, kBoundLower, 40, 4, M("h2e2")}, 40, {0, 4, -100, 40}, 40},
+      {{0, kBoundUpper, 40, 4, M("h2e2")}, 40, {0, 4, 40, 100}, 40},
+      {{0, kBoundUpper, 40, 4, M("h2e2")}, 40, {0, 4, 39, 100}, kNoScore},
+      {{0, kBoundExact, 40, 4, M("h2e2")}, 40, {0, 4, 500, 600}, 40},
+      {{0, kBoundExact, 40, 4, M("h2e2")}, 40, {0, 5, -100, 100}, kNoScore},
   };
   for (const Case& c : cases) {
     TtClear();
     position.key = KeyTriple{0x777, 5, 6};
-    position.ply = c.storePly;
-    TtStore(c.bound, c.score, c.depth, c.move);
+    position.ply = c.store.ply;
+    TtStore(c.store.bound, c.store.score, c.store.depth, c.store.move);
     const TtEntry& e = transpositionTable[0x777];
-    EXPECT_EQ(e.bound != 0, c.stored) << c.score;
-    if (c.stored) {
-      EXPECT_EQ(e.score, c.heldAs) << c.score;
+    const bool stored = c.heldAs != kNotKept;
+    EXPECT_EQ(e.bound != 0, stored) << c.store.score;
+    if (stored) {
+      EXPECT_EQ(e.score, c.heldAs) << c.store.score;
     }
-    position.ply = c.probePly;
-    EXPECT_EQ(TtProbe(c.alpha, c.beta, c.probeDepth, hashMove), c.expected) << c.score;
-    EXPECT_EQ(hashMove, c.stored ? c.move : 0) << c.score;
+    position.ply = c.probe.ply;
+    EXPECT_EQ(TtProbe(c.probe.alpha, c.probe.beta, c.probe.depth, hashMove), c.expected) << c.store.score;
+    EXPECT_EQ(hashMove, stored ? c.store.move : 0) << c.store.score;
   }
 }
 
@@ -161,7 +164,6 @@ TEST_F(SearchTest, CapturesSortByGain) {
   std::vector<int> gains;
   for (int i = 0; i < n; i++) gains.push_back(CaptureGain(list[i]));
   for (int i = 1; i < n; i++) EXPECT_GE(gains[i - 1], gains[i]);
-  for (int i = 1; i < n; i++) EXPECT_LE(OrderByGain(&list[i - 1], &list[i]), 0);
   EXPECT_EQ(gains.front(), 30);  // the pawn takes the rook
 }
 
@@ -437,27 +439,21 @@ TEST(Clock, Charge) {
       {0, 150000, 5000, -1, 152000, 3000, -2, 154000},
   };
   for (const Case& c : cases) {
-    movesPerPeriod = c.perPeriod;
-    baseTimeMs = c.baseMs;
-    incrementMs = c.incMs;
-    movesToGo = c.toGo;
-    timeLeftMs = c.leftMs;
-    ChargeClock(c.elapsed);
-    EXPECT_EQ(movesToGo, c.toGoAfter);
-    EXPECT_EQ(timeLeftMs, c.leftAfter);
+    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.toGo, c.leftMs};
+    ChargeClock(clock, c.elapsed);
+    EXPECT_EQ(clock.movesToGo, c.toGoAfter);
+    EXPECT_EQ(clock.timeLeftMs, c.leftAfter);
   }
 }
 
-// The bench's node count is the search's signature: it changes only with the search's behaviour.
+// The bench's node count at its default depth is the search's signature: it changes only with
+// the search's behaviour, and commit messages cite it.
 TEST(Bench, NodeCountSignature) {
-  FILE* p = popen(QUORVEX_TOOLS_DIR "/bench 5", "r");
-  ASSERT_NE(p, nullptr);
-  char line[256];
-  long long nodes = -1;
-  while (fgets(line, sizeof line, p))
-    if (!strncmp(line, "nodes ", 6)) nodes = atoll(line + 6);
-  EXPECT_EQ(pclose(p), 0);
-  EXPECT_EQ(nodes, 510947);
+  const CommandRun run = RunCommand(QUORVEX_TOOLS_DIR "/bench");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t at = run.out.rfind("\nnodes ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(atoll(run.out.c_str() + at + 7), 12085797);
 }
 
 }  // namespace

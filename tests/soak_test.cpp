@@ -1,17 +1,10 @@
 // Long games: far more moves than the record stack holds, sent to the built engine or played
 // by it against itself, with every engine move checked against a board kept here. They run in
 // the sanitizer build too, where an overrun of the stack or a table aborts the engine.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,89 +14,9 @@
 #include "protocol/fen_reader.h"
 #include "rules/movegen.h"
 #include "search/repetition.h"
+#include "tests/support.h"
 
 namespace {
-
-const char kStartFen[] = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w - - 0 1";
-
-char soakRoot[] = "/tmp/quorvex-soak-XXXXXX";
-
-void RemoveSoakFolder() {
-  const std::string dir = std::string(soakRoot) + "/quorvex";
-  unlink((dir + "/input.txt").c_str());
-  rmdir(dir.c_str());
-  rmdir(soakRoot);
-}
-
-// A folder without a book, laid out as the engine expects; removed when the tests end.
-std::string SoakFolder() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = mkdtemp(soakRoot);
-    dir += "/quorvex";
-    mkdir(dir.c_str(), 0755);
-    atexit(RemoveSoakFolder);
-  }
-  return dir;
-}
-
-// Runs the engine, without a book, on the whole input; returns its output lines.
-std::vector<std::string> RunEngine(const std::string& input, int& status, int timeoutSeconds = 300) {
-  const std::string inFile = SoakFolder() + "/input.txt";
-  std::ofstream(inFile, std::ios::binary) << input;
-  const std::string cmd = "cd '" + SoakFolder() + "' && timeout " + std::to_string(timeoutSeconds) + " '" QUORVEX_ENGINE "' < '" + inFile + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void SetUpFen(BoardState& pos, const char* fen) {
-  BuildKeyTables();
-  const int result = ReadFenBoard(fen);
-  ASSERT_GT(result, 0) << fen;
-  SetupPosition(pos, boardGrid);
-  if (result == 2) {
-    pos.side = kBlack;
-    XorKey(pos.key, SideToMoveKey);
-  }
-}
-
-std::vector<Move> LegalMoves(BoardState& pos) {
-  int moves[kMaxMoves];
-  const int n = ListMoves(pos, moves, 0);
-  std::vector<Move> legal;
-  for (int i = 0; i < n; i++)
-    if (PlayMove(pos, moves[i])) {
-      TakeBackMove(pos);
-      legal.push_back(moves[i]);
-    }
-  return legal;
-}
-
-bool IsLegal(BoardState& pos, Move mv) {
-  for (Move m : LegalMoves(pos))
-    if (m == mv) return true;
-  return false;
-}
-
-// Makes a game move on a board of the test's own; its stack is kept short the engine's way.
-void PlayGameMove(BoardState& pos, Move mv) {
-  TrimRecords(pos);
-  ASSERT_TRUE(PlayMove(pos, mv));
-}
-
-uint32_t NextRandom(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
 
 // A reproducible game of legal moves from the start position: mostly quiet moves, which wander
 // back and forth, and now and then a capture, rare enough that the end of a long game still has
@@ -111,7 +24,7 @@ uint32_t NextRandom(uint32_t& state) {
 // as long as asked.
 std::vector<Move> WanderingGame(int plies, uint32_t seed, int* captures) {
   BoardState pos;
-  SetUpFen(pos, kStartFen);
+  SetUpFen(kStartFen, pos);
   std::vector<Move> game;
   *captures = 0;
   for (int ply = 0; ply < plies; ply++) {
@@ -150,7 +63,7 @@ TEST(Soak, ForceModeGameThenGo) {
 
   std::string input = "xboard\nprotover 2\nforce\n";
   BoardState pos;
-  SetUpFen(pos, kStartFen);
+  SetUpFen(kStartFen, pos);
   for (Move m : game) {
     input += MoveToText(m);
     input += "\n";
@@ -158,9 +71,9 @@ TEST(Soak, ForceModeGameThenGo) {
   }
   input += "time 20\ngo\nping 1\nquit\n";
 
-  int status;
-  std::vector<std::string> out = RunEngine(input, status);
-  EXPECT_EQ(status, 0);
+  const CommandRun run = RunEngine(input);
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> out = SplitLines(run.out);
   int echoes = 0;
   std::string answer;
   for (const std::string& line : out) {
@@ -187,10 +100,10 @@ TEST(Soak, CrowdedBoardsStillGetAnAnswer) {
   };
   for (const char* fen : fens) {
     BoardState pos;
-    SetUpFen(pos, fen);
-    int status;
-    std::vector<std::string> out = RunEngine("setboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", status, 60);
-    EXPECT_EQ(status, 0) << fen;
+    SetUpFen(fen, pos);
+    const CommandRun run = RunEngine("setboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", 60);
+    EXPECT_EQ(run.status, 0) << fen;
+    const std::vector<std::string> out = SplitLines(run.out);
     ASSERT_GE(out.size(), 2u) << fen;
     const std::string& answer = out[out.size() - 2];
     ASSERT_EQ(answer.rfind("move ", 0), 0u) << fen << ": " << answer;
@@ -205,6 +118,9 @@ struct SelfPlayCase {
   int plies;       // "go" lines sent, one engine move each
   bool mayFinish;  // the game may end early in a mate or stalemate
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const SelfPlayCase& c, std::ostream* os) { *os << c.name; }
 
 // Advisors and elephants never cross the river and a lone pawn cannot break a full defence, so
 // this game cannot be won and runs its full length.
@@ -221,10 +137,10 @@ TEST_P(SelfPlay, LegalToTheEnd) {
   input += "ping 1\nquit\n";
 
   BoardState pos;
-  SetUpFen(pos, c.fen);
-  int status;
-  std::vector<std::string> out = RunEngine(input, status);
-  EXPECT_EQ(status, 0);
+  SetUpFen(c.fen, pos);
+  const CommandRun run = RunEngine(input);
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> out = SplitLines(run.out);
   int moves = 0;
   bool resigned = false;
   for (const std::string& line : out) {
@@ -254,27 +170,11 @@ INSTANTIATE_TEST_SUITE_P(Soak, SelfPlay,
 // Runs protocol lines on the engine in this process, its output sent to /dev/null.
 class QuietEngine {
  public:
-  QuietEngine() {
-    fflush(stdout);
-    saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    StartEngine();
-  }
-  ~QuietEngine() {
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  void Send(const std::string& text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s\n", text.c_str());
-    ExecuteLine(line);
-  }
+  QuietEngine() { StartEngine(); }
+  void Send(const std::string& text) { SendLine(text); }
 
  private:
-  int saved;
+  QuietStdout quiet_;
 };
 
 // Four quiet plies that bring the board back where it was: a piece of each side steps away and
@@ -319,7 +219,7 @@ TEST(Soak, RepetitionSeenLateAndAcrossTrims) {
   for (size_t n = 1080; n <= 1100; n += 3) lengths.push_back(n);
   for (size_t n : lengths) {
     BoardState mine;
-    SetUpFen(mine, kStartFen);
+    SetUpFen(kStartFen, mine);
     for (size_t i = 0; i < n; i++) PlayGameMove(mine, game[i]);
     const std::vector<Move> cycle = ReturningCycle(mine);
     ASSERT_EQ(cycle.size(), 4u) << "no returning cycle after " << n << " plies";

@@ -1,8 +1,10 @@
-// bench [DEPTH]: searches a fixed set of positions to a fixed depth with cleared tables and a
-// fixed random seed. The total node count is the search's signature: it changes only when the
-// search's behaviour does.
+// bench [DEPTH [FILE]]: searches the positions of tools/bench.epd (built in; FILE instead when
+// given) to DEPTH (default 7) with cleared tables and a fixed random seed. The total node count
+// at the default depth is the search's signature: it changes only when the search's behaviour
+// does.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -10,23 +12,56 @@
 #include "protocol/fen_reader.h"
 #include "search/root.h"
 
-static const char* const kBenchPositions[] = {
-    "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w",          // start
-    "r1eakaer1/9/2h1c1h2/p3p1p1p/2p6/9/P1P1P1PcP/1CH1C1H2/3R5/2EAKAER1 w",    // opening
-    "4kae2/4a4/1c2e1h2/p1p1h1p1p/9/2P6/P3P1P1P/1r2E4/4A1C2/RHEAK2H1 w",       // opening, rook in
-    "4kae2/3ha4/4ec2h/p5p2/4r4/P1C3P2/8P/H2AE1H2/4A4/2E1K2R1 w",              // middlegame
-    "2eakac2/6RC1/1C1he4/2H1p3p/p4h3/2P4r1/P3P3P/4E4/9/3AKAE2 b",             // middlegame, attack
-    "3k1a3/4a4/5h1c1/p4R3/2P6/3rC4/4P1c2/3HE2C1/4A4/2EAK4 w",                 // middlegame, sharp
-    "C3kae2/2c1a4/1c2e4/4H1h2/8p/2C6/4P4/4E4/4A4/4KAE2 w",                    // late middlegame
-    "3aka3/9/9/9/9/9/4P4/9/9/3K1R3 w",                                        // endgame
-    "3ak4/9/9/9/9/9/9/2h1R4/9/3K5 b",                                         // black in check
-    "2e1k4/4a4/4e4/p8/9/6P2/P8/4E4/4A4/3K1AE2 w",                            // pawn endgame
-};
+// tools/bench.epd as it was when the build was configured.
+static const char kBenchEpd[] =
+#include "bench_epd.inc"
+    ;
+
+constexpr int kDefaultDepth = 7;
+constexpr int kMaxPositions = 64;
+constexpr int kMaxText = 1 << 16;
+
+// The FEN field of each line of text, without the ";label" after it; blank lines and "#"
+// comments are skipped. Returns the count.
+static int ParsePositions(const char* text, char (*fens)[256]) {
+  int count = 0;
+  for (const char* p = text; *p && count < kMaxPositions;) {
+    const size_t length = strcspn(p, "\n");
+    const char first = p[strspn(p, " \t\r")];
+    const size_t fen = strcspn(p, ";\r\n");
+    if (first != '\n' && first != 0 && first != '#' && fen < 256) {
+      memcpy(fens[count], p, fen);
+      fens[count++][fen] = 0;
+    }
+    p += length + (p[length] == '\n');
+  }
+  return count;
+}
+
+static bool ReadText(const char* path, char* text) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  const size_t n = fread(text, 1, kMaxText - 1, f);
+  text[n] = 0;
+  fclose(f);
+  return true;
+}
 
 int main(int argc, char** argv) {
-  int depth = argc > 1 ? atoi(argv[1]) : 7;
-  if (depth < 1 || depth > kMaxPly) {
-    fprintf(stderr, "usage: bench [DEPTH 1..%d]\n", kMaxPly);
+  int depth = argc > 1 ? atoi(argv[1]) : kDefaultDepth;
+  if (depth < 1 || depth > kMaxPly || argc > 3) {
+    fprintf(stderr, "usage: bench [DEPTH 1..%d [FILE]]\n", kMaxPly);
+    return 2;
+  }
+  static char text[kMaxText], fens[kMaxPositions][256];
+  const char* source = argc > 2 ? argv[2] : "tools/bench.epd";
+  if (argc > 2 && !ReadText(argv[2], text)) {
+    fprintf(stderr, "bench: cannot read %s\n", argv[2]);
+    return 2;
+  }
+  const int count = ParsePositions(argc > 2 ? text : kBenchEpd, fens);
+  if (count <= 0) {
+    fprintf(stderr, "bench: no positions in %s\n", source);
     return 2;
   }
   BuildKeyTables();
@@ -35,7 +70,8 @@ int main(int argc, char** argv) {
   moveTimeLimit = 0xFFFFFFFFu;
   int64_t totalNodes = 0;
   uint32_t totalMs = 0;
-  for (const char* fen : kBenchPositions) {
+  for (int i = 0; i < count; i++) {
+    const char* fen = fens[i];
     if (SetupFenPosition(position, fen) < 0) {
       fprintf(stderr, "bad bench position %s\n", fen);
       return 2;

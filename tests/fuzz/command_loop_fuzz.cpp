@@ -1,6 +1,6 @@
-// Arbitrary bytes as the GUI's side of the conversation. The lines run through the loop's own
-// dispatch and the engine turn, as the command loop would run them; only the clock is held
-// small before each engine turn, so that "go" and engine moves stay quick.
+// Arbitrary bytes as the GUI's side of the conversation, run step by step through the command
+// loop itself; only the clock is held small before each engine turn, so that "go" and engine
+// moves stay quick.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "board/position.h"
 #include "protocol/command_loop.h"
-#include "protocol/engine_turn.h"
+#include "protocol/engine_state.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -26,9 +26,9 @@ static int Clamp(int v, int limit) { return v > limit ? limit : v < -limit ? -li
 // Keeps the times tiny but their signs and the move counts as the input set them, so that
 // overdrawn clocks and huge periods still reach the budget arithmetic.
 static void HoldClockSmall() {
-  timeLeftMs = Clamp(timeLeftMs, 20);
-  baseTimeMs = Clamp(baseTimeMs, 20);
-  incrementMs = Clamp(incrementMs, 2);
+  gameClock.timeLeftMs = Clamp(gameClock.timeLeftMs, 20);
+  gameClock.baseTimeMs = Clamp(gameClock.baseTimeMs, 20);
+  gameClock.incrementMs = Clamp(gameClock.incrementMs, 2);
 }
 
 // The engine's move must be one of the side to move's legal moves on the board it had, made
@@ -75,22 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   protocolIn = in;
   StartEngine();
   HoldClockSmall();
-  char line[256];
   int turns = 0;
+  static BoardState before;
   for (;;) {
-    fflush(stdout);
-    if (turnColour == engineColour) {
+    const bool engineTurn = EngineToMove();
+    if (engineTurn) {
       if (++turns > kMaxEngineTurns) break;
       HoldClockSmall();
-      static BoardState before;
       before = position;
-      const int colour = turnColour;
-      PlayEngineTurn();
-      CheckEngineTurn(before, colour != turnColour);
-      continue;
     }
-    if (!ReadCommandLine(in, line, sizeof line)) break;
-    if (!ExecuteLine(line)) break;
+    const LoopStep step = RunLoopStep();
+    if (step == kStepEnded) break;
+    // A game too long for another move stops the engine without a move: nothing to check.
+    if (engineTurn && step != kStepStopped) CheckEngineTurn(before, step == kStepMoved);
   }
   protocolIn = stdin;
   fclose(in);

@@ -13,22 +13,8 @@
 #include "rules/movegen.h"
 #include "tests/fuzz/fuzz_support.h"
 
-// Key and both sums counted from the board alone must equal the incrementally kept ones.
 static void CheckCounts(const BoardState& pos) {
-  KeyTriple key{0, 0, 0};
-  int red = 0, black = 0;
-  for (int sq = 0; sq < 256; sq++) {
-    int p = pos.squares[sq];
-    if (!p) continue;
-    if (!kBoardSquare[sq]) Fail("piece off the board");
-    if (!IsPieceCode(p)) Fail("square holds no piece code");
-    XorKey(key, PieceKey(p, sq));
-    (IsRedPiece(p) ? red : black) += PieceValue(p, sq);
-  }
-  if (pos.side) XorKey(key, SideToMoveKey);
-  if (key.slotKey != pos.key.slotKey || key.guard1 != pos.key.guard1 || key.guard2 != pos.key.guard2)
-    Fail("key differs from a fresh count");
-  if (red != pos.redSum || black != pos.blackSum) Fail("value sums differ from a fresh count");
+  if (const char* fault = PositionFault(pos)) Fail(fault);
 }
 
 static bool SameState(const BoardState& a, const BoardState& b) {
@@ -106,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (boardGrid[i] && !IsPieceCode(boardGrid[i])) Fail("grid holds no piece code");
   static BoardState pos;
   SetupPosition(pos, boardGrid);
-  if (result == 2) {
-    pos.side = kBlack;
-    XorKey(pos.key, SideToMoveKey);
-  }
+  if (result == 2) GiveBlackTheMove(pos);
   CheckCounts(pos);
   KingUnderAttack(pos);
   CheckMoves(pos, 2, true);

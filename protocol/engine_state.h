@@ -1,0 +1,90 @@
+#pragma once
+// The engine as every front end sees it: the game on the global position, whose turn it is,
+// which colour the engine plays, the clock, and the operations a protocol's commands map onto.
+// The xboard loop (command_loop) is one thin parser over this; other protocols share it. Only
+// the functions here change this state.
+#include <cstdint>
+
+#include "board/move.h"
+
+// Colours as the GUI names them; white is red, who moves first.
+enum : int { kNoColour = 0, kRedColour = 1, kBlackColour = 2 };
+inline int OtherColour(int colour) { return kRedColour + kBlackColour - colour; }
+
+// Whose turn it is (kRedColour or kBlackColour), and the colour the engine plays (kNoColour:
+// force mode, the engine only follows the game).
+extern int turnColour;
+extern int engineColour;
+
+// Times in milliseconds, all kept within kClockLimitMs either way.
+struct GameClock {
+  int movesPerPeriod;  // moves in a period of baseTimeMs; 0 or less: the game is one period
+  int baseTimeMs;
+  int incrementMs;  // added after every move
+  int movesToGo;    // in the current period
+  int timeLeftMs;   // may be overdrawn (negative)
+};
+extern GameClock gameClock;
+
+// Times are kept within this many milliseconds (about eleven days) either way, so that no clock
+// arithmetic can overflow an int.
+constexpr int64_t kClockLimitMs = 1000000000;
+
+// Time for one move: half of what is left until the end of the period (time left plus the
+// increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
+// clock makes the engine move after its first iteration instead of never stopping.
+int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
+// However long an iteration runs, the search is cut at half the time left (with nothing left,
+// the search's own cap for runaway iterations applies).
+uint32_t AbortLimit(int timeLeftMs);
+// Charges a move that took elapsedMs to the clock and moves on to the next period after its last
+// move.
+void ChargeClock(GameClock& clock, uint32_t elapsedMs);
+
+// A new time control, with its first period started: moves per period, the period's time and
+// the increment.
+void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs);
+// The time left on the engine's clock, as the GUI reports it.
+void SetTimeLeft(int64_t ms);
+
+// Every reset (start-up, new game, set-up) reseeds the random generator, rebuilds the key tables
+// and reloads the book.
+//
+// Start-up values: the start position, red to move, force mode, 40 moves in 5 minutes, no post
+// lines.
+void StartEngineState();
+// A new game from the start position: red to move, the engine playing black, the clock at the
+// start of its first period.
+void NewGame();
+// Sets up FEN text as the game, in force mode; the turn is left as it was. Returns
+// ReadFenBoard's result; on an error nothing changes.
+int SetUpGame(const char* fen);
+// Who is to move and which colour the engine plays.
+void SetColours(int turn, int engine);
+// The engine follows the game without playing.
+void EnterForceMode();
+// The engine plays the colour to move, from a fresh period count.
+void EnginePlaysTurn();
+// True when the engine has to move now.
+inline bool EngineToMove() { return turnColour == engineColour; }
+
+// Makes the opponent's move and passes the turn; false, with nothing changed, when it is not a
+// legal move. The caller checks GameIsFull (board/game.h) first.
+bool ApplyOpponentMove(Move mv);
+// Takes back count game moves (the turn passes for an odd count), or none and false when the
+// game has fewer.
+bool TakeBackMoves(int count);
+
+enum TurnOutcome : int {
+  kTurnMoved,     // the move is made, the turn passed and the clock charged
+  kTurnResigned,  // the side to move has no legal move
+  kTurnGameFull,  // the game has no room for another move: nothing was searched
+};
+struct TurnReport {
+  TurnOutcome outcome;
+  const char* moveText;  // the move made (MoveToText's buffer) when moved, else null
+};
+// The engine's turn: budgets the time, lets the root search choose and make the move, passes the
+// turn and charges the clock. What the engine then does in the game (announcing the move,
+// resigning, stopping) is the front end's business.
+TurnReport PlayEngineTurn();

@@ -1,0 +1,71 @@
+#pragma once
+// What the unit tests share: positions from FEN text, moves as text, running the built engine
+// and the tools, temporary engine folders, and a quiet stdout.
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "board/position.h"
+
+extern const char kStartFen[];
+
+// Builds the key tables and sets up FEN text on pos (the global position unless given) as
+// "setboard" does, black to move when the text says so; fails the test on bad text.
+void SetUpFen(const char* fen, BoardState& pos = position);
+// The move written as text ("h2e2").
+inline Move M(const char* text) { return TextToMove(text); }
+// Plays moves given as text on pos; each must be pseudo-legal there and accepted.
+void Play(const std::vector<const char*>& moves, BoardState& pos = position);
+// The moves PlayMove accepts, in list order.
+std::vector<Move> LegalMoves(BoardState& pos);
+bool IsLegal(BoardState& pos, Move mv);
+// Makes a game move the way the engine does, its stack trimmed first; fails on a refusal.
+void PlayGameMove(BoardState& pos, Move mv);
+// The next number of a small reproducible generator (a linear congruential one), for fixtures.
+uint32_t NextRandom(uint32_t& state);
+
+// Runs the text as one command line through the command loop's dispatch in this process; false
+// on "quit".
+bool SendLine(const std::string& text);
+
+// A folder <tmp>/<name>-XXXXXX/quorvex, laid out as the engine expects (its book would be the
+// folder's BOOK.DAT), removed with whatever it holds when the object goes.
+class EngineFolder {
+ public:
+  explicit EngineFolder(const char* name = "quorvex-test");
+  ~EngineFolder();
+  EngineFolder(const EngineFolder&) = delete;
+  EngineFolder& operator=(const EngineFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string root_, path_;
+};
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+struct CommandRun {
+  int status;  // the exit status, -1 when the command did not exit normally
+  std::string out, err;
+};
+// Runs a shell command, capturing what it writes on stdout and stderr.
+CommandRun RunCommand(const std::string& command);
+
+// Runs the built engine on the whole input with a time limit, in folder (by default a fresh
+// EngineFolder without a book, removed afterwards).
+CommandRun RunEngine(const std::string& input, int timeoutSeconds = 300, const std::string& folder = "");
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Sends stdout to /dev/null while it lives; the descriptor is swapped under stdio, which keeps
+// its buffer.
+class QuietStdout {
+ public:
+  QuietStdout();
+  ~QuietStdout();
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_;
+};
