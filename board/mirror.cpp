@@ -6,10 +6,8 @@
 
 void MirrorInto(const BoardState& src, BoardState& dst) {
   dst.side = kRed;
-  memset(dst.squares, 0, sizeof dst.squares);
-  dst.redSum = dst.blackSum = 0;
+  ClearBoard(dst);
   dst.ply = 0;
-  dst.key = KeyTriple{0, 0, 0};
   // Only board squares: the margin is always empty, and reflecting file 15 would leave the array.
   for (int sq = 0; sq < 256; sq++)
     if (kBoardSquare[sq] && src.squares[sq]) PlacePiece(dst, ReflectSquare(sq), src.squares[sq]);

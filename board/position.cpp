@@ -6,8 +6,38 @@
 
 BoardState position;
 
-void PlacePiece(BoardState& pos, Square sq, int piece) {
+static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece == 16 + kKing; }
+
+void ClearBoard(BoardState& pos) {
+  memset(pos.squares, 0, sizeof pos.squares);
+  pos.redSum = pos.blackSum = 0;
+  pos.kingSquare[0] = pos.kingSquare[1] = 0;
+  pos.kingCount[0] = pos.kingCount[1] = 0;
+  pos.key = KeyTriple{0, 0, 0};
+}
+
+namespace {
+
+// The king bookkeeping of PlacePiece and LiftPiece, out of the way of the other pieces.
+__attribute__((noinline)) void KingPlaced(BoardState& pos, Square sq, int piece) {
+  const int s = piece >> 4;
+  if (!pos.kingCount[s]++ || sq < pos.kingSquare[s]) pos.kingSquare[s] = uint8_t(sq);
+}
+
+__attribute__((noinline)) void KingLifted(BoardState& pos, Square sq, int piece) {
+  const int s = piece >> 4;
+  if (--pos.kingCount[s] == 0) {
+    pos.kingSquare[s] = 0;
+  } else if (sq == pos.kingSquare[s]) {
+    // The first king left: the next one in square order stands after it.
+    const void* next = memchr(pos.squares + sq + 1, piece, 255 - sq);
+    pos.kingSquare[s] = uint8_t(static_cast<const uint8_t*>(next) - pos.squares);
+  }
+}
+
+inline void Place(BoardState& pos, Square sq, int piece) {
   pos.squares[sq] = uint8_t(piece);
+  if (IsKingCode(piece)) KingPlaced(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum += PieceValue(piece, sq);
   else
@@ -15,9 +45,10 @@ void PlacePiece(BoardState& pos, Square sq, int piece) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
-void LiftPiece(BoardState& pos, Square sq) {
+inline void Lift(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
+  if (IsKingCode(piece)) KingLifted(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum -= PieceValue(piece, sq);
   else
@@ -25,28 +56,139 @@ void LiftPiece(BoardState& pos, Square sq) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
+// Moves the piece from `from` to the empty square `to`: one colour test and one king test for
+// both squares.
+inline void Slide(BoardState& pos, Square from, Square to) {
+  const int piece = pos.squares[from];
+  pos.squares[from] = 0;
+  const bool king = IsKingCode(piece);
+  if (king) KingLifted(pos, from, piece);
+  pos.squares[to] = uint8_t(piece);
+  if (king) KingPlaced(pos, to, piece);
+  if (IsRedPiece(piece))
+    pos.redSum += kPieceSquareValue[piece - 8][to] - kPieceSquareValue[piece - 8][from];
+  else
+    pos.blackSum += kPieceSquareValue[piece - 16][RotateSquare(to)] - kPieceSquareValue[piece - 16][RotateSquare(from)];
+  XorKey(pos.key, PieceKey(piece, from));
+  XorKey(pos.key, PieceKey(piece, to));
+}
+
+}  // namespace
+
+void PlacePiece(BoardState& pos, Square sq, int piece) { Place(pos, sq, piece); }
+
+void LiftPiece(BoardState& pos, Square sq) { Lift(pos, sq); }
+
 int ShiftPiece(BoardState& pos, Move mv) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int captured = pos.squares[to];
-  if (captured) LiftPiece(pos, to);
-  int piece = pos.squares[from];
-  LiftPiece(pos, from);
-  PlacePiece(pos, to, piece);
+  if (captured) Lift(pos, to);
+  Slide(pos, from, to);
   return captured;
 }
 
 void UnshiftPiece(BoardState& pos, Move mv, int captured) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
-  int piece = pos.squares[to];
-  LiftPiece(pos, to);
-  PlacePiece(pos, from, piece);
-  if (captured) PlacePiece(pos, to, captured);
+  Slide(pos, to, from);
+  if (captured) Place(pos, to, captured);
+}
+
+namespace {
+
+// Step from a toward b when they share a row or file, else 0.
+inline int LineStep(int a, int b) {
+  if (OnOneRow(a, b)) return b > a ? 1 : -1;
+  if (OnOneFile(a, b)) return b > a ? 16 : -16;
+  return 0;
+}
+
+// The attacks KingUnderAttack finds along one line from k: the first piece a rook or king of
+// the attacker (mark att), or the second a cannon.
+inline bool LineAttacked(const uint8_t* sq, int k, int d, int att) {
+  int x = k + d;
+  while (kBoardSquare[x] && !sq[x]) x += d;
+  if (!kBoardSquare[x]) return false;
+  if (sq[x] == att + kRook || sq[x] == att + kKing) return true;
+  x += d;
+  while (kBoardSquare[x] && !sq[x]) x += d;
+  return kBoardSquare[x] && sq[x] == att + kCannon;
+}
+
+// By x - k + 256, for a square x near k: legOf tells 1 + j when x is the leg k +
+// kDiagonalDelta[j], horseLeg the step from k to the leg of a horse on x that could attack k.
+struct NearKingTables {
+  uint8_t legOf[512];
+  int8_t horseLeg[512];
+};
+constexpr NearKingTables MakeNearKingTables() {
+  NearKingTables t{};
+  const int diagonals[4] = {-17, -15, 15, 17};
+  const int horses[4][2] = {{-33, -18}, {-31, -14}, {14, 31}, {18, 33}};  // kHorseDeltaByDiagonal
+  for (int j = 0; j < 4; j++) {
+    t.legOf[diagonals[j] + 256] = uint8_t(1 + j);
+    t.horseLeg[horses[j][0] + 256] = t.horseLeg[horses[j][1] + 256] = int8_t(diagonals[j]);
+  }
+  return t;
+}
+constexpr NearKingTables kNear = MakeNearKingTables();
+
+// A horse of the attacker behind the square leg, when it is a leg next to k and now empty.
+inline bool LegAttacked(const uint8_t* sq, int k, int leg, int att) {
+  const int j = kNear.legOf[leg - k + 256] - 1;
+  if (j < 0) return false;
+  return sq[k + kHorseDeltaByDiagonal[j][0]] == att + kHorse || sq[k + kHorseDeltaByDiagonal[j][1]] == att + kHorse;
+}
+
+// KingUnderAttack for the king on k after a move from `from` to `to`, given that the king
+// stayed where it was and was not attacked before. Only lines through either square and a leg
+// vacated by the move can have changed; the moved piece itself is the attacker's when
+// movedAttacker is set, and then attacks as a horse or a pawn from `to` too. Entering a square
+// that held a piece changes no line unless the piece entering attacks.
+bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int captured, bool movedAttacker) {
+  if (!k) return false;
+  const int d1 = LineStep(k, from);
+  if (d1 && LineAttacked(sq, k, d1, att)) return true;
+  const int d2 = LineStep(k, to);
+  if (d2 && d2 != d1 && (movedAttacker || !captured) && LineAttacked(sq, k, d2, att)) return true;
+  if (LegAttacked(sq, k, from, att)) return true;
+  if (!movedAttacker) return false;
+  const int piece = sq[to];
+  if (piece == att + kHorse) {
+    const int leg = kNear.horseLeg[to - k + 256];
+    if (leg && !sq[k + leg]) return true;
+  } else if (piece == att + kPawn) {
+    const int side = att == SideMark(kRed) ? kBlack : kRed;  // the attacked side
+    if (to == SquareAhead(k, side) || to == k - 1 || to == k + 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayMeetCheck(Square k, Square from, Square to) {
+  // Landing on a leg blocks a horse, landing on a horse takes it.
+  return LineStep(k, to) || LineStep(k, from) || kNear.legOf[to - k + 256] || kNear.horseLeg[to - k + 256];
 }
 
 bool PlayMove(BoardState& pos, Move mv) {
   uint32_t prior = pos.key.slotKey;
+  const int s = pos.side, from = MoveFrom(mv), to = MoveTo(mv);
+  const bool kingMoves = pos.squares[from] == SideMark(s) + kKing;
+  // A position a move led to has the side not to move unattacked, and its record tells whether
+  // the side to move is attacked; after a null move that followed a move, the side to move is
+  // not, and the record before tells about the other. When both kings are known unattacked,
+  // only what the move changes needs looking at.
+  const int h = pos.recordCount;
+  const MoveRecord& last = pos.records[h - 1];
+  const bool afterNull = h > 2 && !last.move && pos.records[h - 2].move;
+  const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
+  const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
+  if (h > 1 && last.move && last.inCheck && !kingMoves && !MayMeetCheck(pos.kingSquare[s], from, to)) return false;
   int captured = ShiftPiece(pos, mv);
-  if (KingUnderAttack(pos)) {
+  const bool exposed = moverSafe && !kingMoves
+                           ? AttackedAfterMove(pos.squares, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
+                           : KingUnderAttack(pos);
+  if (exposed) {
     UnshiftPiece(pos, mv, captured);
     return false;
   }
@@ -55,7 +197,10 @@ bool PlayMove(BoardState& pos, Move mv) {
   MoveRecord& rec = pos.records[pos.recordCount];
   rec.move = uint16_t(mv);
   rec.captured = uint8_t(captured);
-  rec.inCheck = KingUnderAttack(pos);
+  // Taking a king can change which king counts.
+  rec.inCheck = otherSafe && !IsKingCode(captured)
+                    ? AttackedAfterMove(pos.squares, pos.kingSquare[1 - s], SideMark(s), from, to, captured, true)
+                    : KingUnderAttack(pos);
   rec.priorSlotKey = prior;
   pos.recordCount++;
   pos.ply++;
@@ -89,12 +234,10 @@ void TakeBackNullMove(BoardState& pos) {
 
 bool KingUnderAttack(const BoardState& pos) {
   const int s = pos.side;
-  const int own = SideMark(s), opp = FoeMark(s);
+  const int opp = FoeMark(s);
   const uint8_t* sq = pos.squares;
-  // The first own king in square order; memchr scans the board a word at a time.
-  const void* found = memchr(sq, own, 256);
-  if (!found) return false;
-  const int k = int(static_cast<const uint8_t*>(found) - sq);
+  const int k = pos.kingSquare[s];
+  if (!k) return false;
 
   if (sq[SquareAhead(k, s)] == opp + kPawn) return true;
   if (sq[k - 1] == opp + kPawn || sq[k + 1] == opp + kPawn) return true;
@@ -122,9 +265,7 @@ bool KingUnderAttack(const BoardState& pos) {
 void SetupPosition(BoardState& pos, const uint8_t* grid) {
   pos.side = kRed;
   pos.ply = 0;
-  pos.redSum = pos.blackSum = 0;
-  memset(pos.squares, 0, sizeof pos.squares);
-  pos.key = KeyTriple{0, 0, 0};
+  ClearBoard(pos);
   if (grid) {
     for (int r = 0; r < 10; r++)
       for (int f = 0; f < 9; f++)
@@ -140,6 +281,7 @@ void SetupPosition(BoardState& pos, const uint8_t* grid) {
 const char* PositionFault(const BoardState& pos) {
   KeyTriple key{0, 0, 0};
   int red = 0, black = 0;
+  int kingSquare[2] = {0, 0}, kingCount[2] = {0, 0};
   for (int sq = 0; sq < 256; sq++) {
     const int p = pos.squares[sq];
     if (!p) continue;
@@ -147,7 +289,11 @@ const char* PositionFault(const BoardState& pos) {
     if (!IsPieceCode(p)) return "square holds no piece code";
     XorKey(key, PieceKey(p, sq));
     (IsRedPiece(p) ? red : black) += PieceValue(p, sq);
+    if (IsKingCode(p) && !kingCount[p >> 4]++) kingSquare[p >> 4] = sq;
   }
+  for (int s = 0; s < 2; s++)
+    if (kingSquare[s] != pos.kingSquare[s] || kingCount[s] != pos.kingCount[s])
+      return "kings differ from a fresh count";
   if (pos.side) XorKey(key, SideToMoveKey);
   if (key.slotKey != pos.key.slotKey || key.guard1 != pos.key.guard1 || key.guard2 != pos.key.guard2)
     return "key differs from a fresh count";

@@ -23,6 +23,10 @@ struct MoveRecord {
 
 struct BoardState {
   int32_t side;
+  // Each side's first king in square order (0 for none) and how many it has: a set-up board may
+  // hold two.
+  uint8_t kingSquare[2];
+  uint8_t kingCount[2];
   uint8_t squares[256];
   int32_t redSum;
   int32_t blackSum;
@@ -37,6 +41,8 @@ typedef uint8_t BoardGrid[90];
 
 extern BoardState position;
 
+// Empties the board: no pieces, both sums 0, the key 0.
+void ClearBoard(BoardState& pos);
 void PlacePiece(BoardState& pos, Square sq, int piece);
 void LiftPiece(BoardState& pos, Square sq);
 // Moves the piece from the move's source to its destination; returns what stood there.
@@ -44,6 +50,10 @@ int ShiftPiece(BoardState& pos, Move mv);
 void UnshiftPiece(BoardState& pos, Move mv, int captured);
 // Makes the move unless it leaves the mover's king attacked; expects a piece on the source.
 bool PlayMove(BoardState& pos, Move mv);
+// False when a move other than the king's, made by a side in check on king, cannot end every
+// attack: it neither lands on a line through the king, on a horse's leg or on a checking
+// horse, nor leaves a line through the king (a screen). Then it is refused without trying it.
+bool MayMeetCheck(Square king, Square from, Square to);
 void TakeBackMove(BoardState& pos);
 void PlayNullMove(BoardState& pos);
 void TakeBackNullMove(BoardState& pos);
@@ -53,7 +63,8 @@ bool KingUnderAttack(const BoardState& pos);
 void SetupPosition(BoardState& pos, const uint8_t* grid);
 
 // What is wrong with pos, or null when nothing is: every piece code valid and on the board, and
-// the value sums and the key recomputed from the board equal to the incrementally kept ones.
+// the value sums, the key and the kings recomputed from the board equal to the incrementally
+// kept ones.
 // For tests, fuzzers and debug builds; it scans the whole board.
 const char* PositionFault(const BoardState& pos);
 

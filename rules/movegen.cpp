@@ -9,11 +9,50 @@ namespace {
 // A piece has at most this many moves (a rook or cannon: 8 along its row, 9 along its file).
 constexpr int kMaxPieceMoves = 17;
 
+// The destinations of the short-stepping pieces from each square, in the generator's order,
+// with the board and palace tests already made. An elephant's list keeps the destinations on
+// the same half as its square; the generator allows it only on its own half.
+struct StepTables {
+  uint8_t kingTo[256][4], kingCount[256];
+  uint8_t advisorTo[256][4], advisorCount[256];
+  uint8_t elephantTo[256][4], elephantEye[256][4], elephantCount[256];
+  uint8_t horseTo[256][4][2], horseCount[256][4];  // by leg, legs in kOrthogonalDelta order
+};
+
+constexpr bool OnBoard(int sq) { return sq >= 0 && sq < 256 && sq / 16 >= 3 && sq / 16 <= 12 && sq % 16 >= 3 && sq % 16 <= 11; }
+constexpr bool InPalace(int sq) {
+  return OnBoard(sq) && sq % 16 >= 6 && sq % 16 <= 8 && (sq / 16 <= 5 || sq / 16 >= 10);
+}
+
+constexpr StepTables MakeStepTables() {
+  StepTables t{};
+  const int orthogonal[4] = {-16, -1, 1, 16};
+  const int diagonal[4] = {-17, -15, 15, 17};
+  const int horse[4][2] = {{-33, -31}, {-18, 14}, {-14, 18}, {31, 33}};  // kHorseDeltaByLeg
+  for (int from = 0; from < 256; from++) {
+    if (!OnBoard(from)) continue;
+    for (int j = 0; j < 4; j++) {
+      if (InPalace(from + orthogonal[j])) t.kingTo[from][t.kingCount[from]++] = uint8_t(from + orthogonal[j]);
+      if (InPalace(from + diagonal[j])) t.advisorTo[from][t.advisorCount[from]++] = uint8_t(from + diagonal[j]);
+      const int eye = from + diagonal[j], to = eye + diagonal[j];
+      if (OnBoard(to) && ((from ^ to) & 0x80) == 0) {
+        t.elephantEye[from][t.elephantCount[from]] = uint8_t(eye);
+        t.elephantTo[from][t.elephantCount[from]++] = uint8_t(to);
+      }
+      for (int k = 0; k < 2; k++)
+        if (OnBoard(from + horse[j][k])) t.horseTo[from][j][t.horseCount[from][j]++] = uint8_t(from + horse[j][k]);
+    }
+  }
+  return t;
+}
+
+constexpr StepTables kSteps = MakeStepTables();
+
 // One generator per mode, so the landing test compiles to a single comparison, and one that
 // checks the list's capacity for when fewer than kMaxPieceMoves entries are left. Writes the
 // moves of the mover's piece on from at moves[n..] and returns the new count.
 template <bool kCapturesOnly, bool kNearFull>
-inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) {
+__attribute__((always_inline)) inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) {
   const int own = SideMark(side), foe = FoeMark(side);
   auto add = [&](int to) {
     if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
@@ -23,34 +62,26 @@ inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) 
 
   switch (sq[from] - own) {
     case kKing:
-      for (int j = 0; j < 4; j++) {
-        int to = from + kOrthogonalDelta[j];
-        if (kPalaceSquare[to] && lands(to)) add(to);
-      }
+      for (int j = 0; j < kSteps.kingCount[from]; j++)
+        if (lands(kSteps.kingTo[from][j])) add(kSteps.kingTo[from][j]);
       break;
     case kAdvisor:
-      for (int j = 0; j < 4; j++) {
-        int to = from + kDiagonalDelta[j];
-        if (kPalaceSquare[to] && lands(to)) add(to);
-      }
+      for (int j = 0; j < kSteps.advisorCount[from]; j++)
+        if (lands(kSteps.advisorTo[from][j])) add(kSteps.advisorTo[from][j]);
       break;
     case kElephant:
-      // Both ends on the own half and on the board: always true for an elephant on one of its
-      // seven points, and what keeps one set up elsewhere from leaving the board.
+      // Both ends on the own half: always true for an elephant on one of its seven points, and
+      // what keeps one set up elsewhere from leaving its half.
       if (!OnOwnHalf(from, side)) break;
-      for (int j = 0; j < 4; j++) {
-        int eye = from + kDiagonalDelta[j], to = eye + kDiagonalDelta[j];
-        if (kBoardSquare[to] && OnOwnHalf(to, side) && !sq[eye] && lands(to)) add(to);
-      }
+      for (int j = 0; j < kSteps.elephantCount[from]; j++)
+        if (!sq[kSteps.elephantEye[from][j]] && lands(kSteps.elephantTo[from][j])) add(kSteps.elephantTo[from][j]);
       break;
     case kHorse:
       // An off-board leg holds 0, and both squares behind it are off the board.
       for (int j = 0; j < 4; j++) {
         if (sq[from + kOrthogonalDelta[j]]) continue;
-        for (int k = 0; k < 2; k++) {
-          int to = from + kHorseDeltaByLeg[j][k];
-          if (kBoardSquare[to] && lands(to)) add(to);
-        }
+        for (int k = 0; k < kSteps.horseCount[from][j]; k++)
+          if (lands(kSteps.horseTo[from][j][k])) add(kSteps.horseTo[from][j][k]);
       }
       break;
     case kRook:
@@ -115,4 +146,8 @@ int Generate(const BoardState& pos, int* moves) {
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
   return capturesOnly ? Generate<true>(pos, moves) : Generate<false>(pos, moves);
+}
+
+int ListPieceMoves(const BoardState& pos, Square from, int* moves) {
+  return PieceMoves<false, false>(pos.squares, pos.side, from, moves, 0);
 }

@@ -9,3 +9,6 @@ constexpr int kMaxMoves = 128;
 // in generation order: by source square ascending, each piece's steps in a fixed order.
 // Returns the count, never more than kMaxMoves.
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly);
+
+// The all-moves list's moves of the mover's piece on from, in list order (at most 17).
+int ListPieceMoves(const BoardState& pos, Square from, int* moves);

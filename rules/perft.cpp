@@ -1,22 +1,31 @@
 #include "rules/perft.h"
 
 #include <cassert>
-#include <cstring>
 
 #include "board/tables.h"
 #include "rules/movegen.h"
 
 namespace {
 
-// The mover's king is attacked after the move: the board bytes alone decide it, so only they
-// are moved and put back.
+// The mover's king is attacked after the move. The board bytes and the king's square alone
+// decide it, so only they are changed and put back; a side with two kings has its move made
+// in full, as it can change which king counts.
 bool LeavesKingAttacked(BoardState& pos, int move) {
   uint8_t* sq = pos.squares;
   const int from = MoveFrom(move), to = MoveTo(move);
+  const int k = pos.kingSquare[pos.side];
+  if (pos.kingCount[pos.side] > 1 && sq[from] == SideMark(pos.side) + kKing) {
+    const int captured = ShiftPiece(pos, move);
+    const bool attacked = KingUnderAttack(pos);
+    UnshiftPiece(pos, move, captured);
+    return attacked;
+  }
   const uint8_t captured = sq[to];
   sq[to] = sq[from];
   sq[from] = 0;
+  if (from == k) pos.kingSquare[pos.side] = uint8_t(to);
   const bool attacked = KingUnderAttack(pos);
+  pos.kingSquare[pos.side] = uint8_t(k);
   sq[from] = sq[to];
   sq[to] = captured;
   return attacked;
@@ -32,20 +41,24 @@ int CountLegalMoves(BoardState& pos) {
   int moves[kMaxMoves];
   const int n = ListMoves(pos, moves, 0);
   const uint8_t* sq = pos.squares;
-  const int king = SideMark(pos.side) + kKing, foe = FoeMark(pos.side);
+  const int foe = FoeMark(pos.side);
   // KingUnderAttack looks at the first own king only, and no move but a king's changes which
   // that is. Without a king nothing is ever refused.
-  const void* found = memchr(sq, king, 256);
-  if (!found) return n;
-  const int k = int(static_cast<const uint8_t*>(found) - sq);
+  const int k = pos.kingSquare[pos.side];
+  if (!k) return n;
   // The last move's record says whether it gave check; a set-up position has to be tested. A
   // second king of the mover is left to the plain test, as its moves can change which king
   // KingUnderAttack finds.
   const MoveRecord& last = pos.records[pos.recordCount - 1];
   const bool inCheck = pos.recordCount > 1 && last.move ? last.inCheck : KingUnderAttack(pos);
-  if (inCheck || memchr(sq + k + 1, king, 255 - k)) {
+  if (inCheck || pos.kingCount[pos.side] > 1) {
+    const int king = SideMark(pos.side) + kKing;
     int legal = 0;
-    for (int i = 0; i < n; i++) legal += !LeavesKingAttacked(pos, moves[i]);
+    for (int i = 0; i < n; i++) {
+      const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);
+      if (inCheck && sq[from] != king && !MayMeetCheck(k, from, to)) continue;
+      legal += !LeavesKingAttacked(pos, moves[i]);
+    }
     return legal;
   }
 
@@ -58,32 +71,50 @@ int CountLegalMoves(BoardState& pos) {
   // - leaving P2 makes P3 the second piece: risky if it is a cannon;
   // - entering between P1 and P2, or beyond, and taking P1 or P2, change nothing that attacks.
   // A leg square next to the king is risky to leave when an opposing horse stands behind it.
-  // At most 17 line squares, three marks a line, four legs and the king.
-  int marked[17 + 12 + 4 + 1], m = 0;
-  auto mark = [&](int x, uint8_t kind) {
-    riskMap[x] |= kind;
-    marked[m++] = x;
-  };
+  // Risky sources: at most two a line, four legs and the king, each once.
+  int sources[2 * 4 + 4 + 1], ns = 0;
+  int firsts[4] = {0, 0, 0, 0};  // a cannon first on a line, with empty squares before it
   for (int j = 0; j < 4; j++) {
     const int d = kOrthogonalDelta[j];
     int p[3] = {0, 0, 0}, pieces = 0;
     for (int x = k + d; kBoardSquare[x] && pieces < 3; x += d)
       if (sq[x]) p[pieces++] = x;
     if (!p[0]) continue;
-    if (sq[p[0]] == foe + kCannon)
-      for (int x = k + d; x != p[0]; x += d) mark(x, kRiskyTo);
-    if (p[1] && (sq[p[1]] == foe + kRook || sq[p[1]] == foe + kKing)) mark(p[0], kRiskyFrom);
-    if (p[2] && sq[p[2]] == foe + kCannon) {
-      mark(p[0], kRiskyFrom);
-      mark(p[1], kRiskyFrom);
-    }
+    if (sq[p[0]] == foe + kCannon && p[0] != k + d) firsts[j] = p[0];
+    const bool behindCannon = p[2] && sq[p[2]] == foe + kCannon;
+    if (behindCannon || (p[1] && (sq[p[1]] == foe + kRook || sq[p[1]] == foe + kKing))) sources[ns++] = p[0];
+    if (behindCannon) sources[ns++] = p[1];
   }
   for (int j = 0; j < 4; j++) {
     if (sq[k + kHorseDeltaByDiagonal[j][0]] == foe + kHorse ||
         sq[k + kHorseDeltaByDiagonal[j][1]] == foe + kHorse)
-      mark(k + kDiagonalDelta[j], kRiskyFrom);
+      sources[ns++] = k + kDiagonalDelta[j];
   }
-  mark(k, kRiskyFrom);  // the king's own moves
+  sources[ns++] = k;  // the king's own moves
+
+  // With no risky destination, only the moves of the pieces on risky sources need trying, and
+  // a full list holds them all.
+  if (!(firsts[0] | firsts[1] | firsts[2] | firsts[3]) && n < kMaxMoves) {
+    const int own = SideMark(pos.side);
+    int legal = n;
+    for (int i = 0; i < ns; i++) {
+      if (!(sq[sources[i]] & own)) continue;
+      int mine[kMaxMoves];
+      const int c = ListPieceMoves(pos, sources[i], mine);
+      for (int e = 0; e < c; e++) legal -= LeavesKingAttacked(pos, mine[e]);
+    }
+    return legal;
+  }
+
+  int marked[17 + 2 * 4 + 4 + 1], m = 0;
+  auto mark = [&](int x, uint8_t kind) {
+    riskMap[x] |= kind;
+    marked[m++] = x;
+  };
+  for (int j = 0; j < 4; j++)
+    if (firsts[j])
+      for (int x = k + kOrthogonalDelta[j]; x != firsts[j]; x += kOrthogonalDelta[j]) mark(x, kRiskyTo);
+  for (int i = 0; i < ns; i++) mark(sources[i], kRiskyFrom);
   int legal = 0;
   for (int i = 0; i < n; i++) {
     const int from = MoveFrom(moves[i]), to = MoveTo(moves[i]);

@@ -203,6 +203,8 @@ TEST_F(BoardTest, PositionFaultNamesWhatDrifted) {
       {"key differs from a fresh count", [](BoardState& p) { p.key.guard1 ^= 1; }},
       {"key differs from a fresh count", [](BoardState& p) { p.side = kBlack; }},
       {"value sums differ from a fresh count", [](BoardState& p) { p.blackSum++; }},
+      {"kings differ from a fresh count", [](BoardState& p) { p.kingSquare[kBlack]++; }},
+      {"kings differ from a fresh count", [](BoardState& p) { p.kingCount[kRed] = 2; }},
   };
   for (const Case& c : cases) {
     SetupPosition(position, nullptr);

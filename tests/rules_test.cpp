@@ -420,6 +420,61 @@ TEST(Perft, LastPlyCountsWhatPlayMoveAccepts) {
   }
 }
 
+namespace {
+
+// KingUnderAttack on the board set up afresh, so that nothing kept from earlier moves counts.
+bool AttackedOnFreshBoard(const BoardState& pos, int side) {
+  static BoardState fresh;
+  BoardGrid grid;
+  for (int r = 0; r < 10; r++)
+    for (int f = 0; f < 9; f++) grid[9 * r + f] = pos.squares[SquareAt(r + 3, f + 3)];
+  SetupPosition(fresh, grid);
+  fresh.side = side;
+  return KingUnderAttack(fresh);
+}
+
+// Every move of the node: PlayMove refuses it exactly when it leaves the mover's first king
+// attacked, and records a check exactly when the opponent's first king is attacked; the same
+// below each accepted move, and after a null move there.
+void ExpectPlayMoveAgreesWithFreshBoards(BoardState& pos, int depth, const std::string& where) {
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  for (int i = 0; i < n; i++) {
+    const int side = pos.side;
+    const bool accepted = PlayMove(pos, moves[i]);
+    const std::string here = where + " " + MoveToText(moves[i]);
+    if (!accepted) {
+      const int captured = ShiftPiece(pos, moves[i]);
+      const bool attacked = AttackedOnFreshBoard(pos, side);
+      UnshiftPiece(pos, moves[i], captured);
+      ASSERT_TRUE(attacked) << here << " refused";
+      continue;
+    }
+    ASSERT_FALSE(AttackedOnFreshBoard(pos, side)) << here << " accepted";
+    ASSERT_EQ(pos.records[pos.recordCount - 1].inCheck, AttackedOnFreshBoard(pos, pos.side)) << here;
+    if (depth > 1) {
+      ExpectPlayMoveAgreesWithFreshBoards(pos, depth - 1, here);
+      PlayNullMove(pos);
+      ExpectPlayMoveAgreesWithFreshBoards(pos, depth - 1, here + " null");
+      TakeBackNullMove(pos);
+    }
+    TakeBackMove(pos);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+
+// PlayMove looks only at what a move changes once the position came from a move; it must
+// decide as the whole test on the bare board does, with several kings of a side or none too.
+TEST(PlayMove, DecidesAsTheWholeAttackTestDoes) {
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    ExpectPlayMoveAgreesWithFreshBoards(board, 2, Describe(snap));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Counts from Fairy-Stockfish, one position a line, tagged with the rule it exercises. A
 // position and its mirror image have the same counts.
 TEST(Perft, MatchesTheIndependentCounts) {
