@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Tests of tools/match and tools/referee: the SPRT and Elo figures against values worked out by
+hand (bc, 40 digits), the referee's verdicts, the opening lines against the script that makes
+them, and the faults the match tool must catch, played against a stub engine that misbehaves on
+its first turn.
+
+  match_test.py BUILD_DIR            runs the tests
+  match_test.py --engine MODE REF    is the stub engine (xboard), moves chosen with the referee
+"""
+import importlib.machinery
+import importlib.util
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(HERE, '..', 'tools')
+BUILD = os.path.join(HERE, '..', 'build')
+
+
+def load_match():
+    loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(TOOLS, 'match'))
+    spec = importlib.util.spec_from_loader('match_tool', loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def stub_engine(mode, referee_path):
+    """Plays random legal moves; in its mode it fails on its first turn instead."""
+    referee = subprocess.Popen([referee_path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               universal_newlines=True, bufsize=1)
+
+    def ask(line):
+        referee.stdin.write(line + '\n')
+        return referee.stdout.readline().split()
+
+    def say(text):
+        sys.stdout.write(text + '\n')
+        sys.stdout.flush()
+
+    rng = random.Random(7)
+    plies, mine, st = 0, None, 1
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == 'protover':
+            say('feature ping=1 setboard=0 usermove=1 myname="stub-%s" done=1' % mode)
+        elif words[0] == 'quit':
+            return
+        elif words[0] == 'new':
+            ask('new')
+            plies, mine = 0, None
+        elif words[0] == 'force':
+            mine = None
+        elif words[0] == 'st':
+            st = int(words[1])
+        elif words[0] == 'ping':
+            say('pong ' + words[1])
+        elif words[0] == 'usermove':
+            if mode == 'claim' and mine is not None:
+                say('Illegal move: ' + words[1])
+                continue
+            ask('move ' + words[1])
+            plies += 1
+        elif words[0] == 'go':
+            mine = plies % 2
+        else:
+            continue
+        if mine is None or plies % 2 != mine:
+            continue
+        if mode == 'resign':
+            say('resign')
+        elif mode == 'illegal':
+            say('move e0e5')
+        elif mode == 'crash':
+            sys.exit(3)
+        elif mode == 'late':
+            time.sleep(st + 0.6)
+        elif mode == 'silent':
+            time.sleep(60)
+        if mode in ('good', 'late', 'twice', 'claim'):
+            legal = ask('legal')[2:]
+            mv = rng.choice(legal)
+            ask('move ' + mv)
+            plies += 1
+            say('move ' + mv)
+            if mode == 'twice':  # and once more, on the opponent's turn
+                say('move ' + mv)
+
+
+class Statistics(unittest.TestCase):
+    def setUp(self):
+        self.m = load_match()
+
+    def test_elo_and_bounds(self):
+        m = self.m
+        self.assertAlmostEqual(m.elo_of_score(0.75), 190.848501887865, places=9)
+        self.assertAlmostEqual(m.elo_of_score(0.5), 0.0)
+        self.assertAlmostEqual(m.score_of_elo(m.elo_of_score(0.3)), 0.3)
+        lo, hi = m.llr_bounds(0.05, 0.05)
+        self.assertAlmostEqual(lo, -2.9444389791664403)
+        self.assertAlmostEqual(hi, 2.9444389791664403)
+        lo, hi = m.llr_bounds(0.05, 0.1)
+        self.assertAlmostEqual(lo, -2.2512917986064953)  # ln(0.1/0.95)
+        self.assertAlmostEqual(hi, 2.8903717578961645)   # ln(0.9/0.05)
+
+    def test_llr_and_interval(self):
+        m = self.m
+        cases = [  # counts, values, elo0, elo1, LLR, Elo, 95% half width
+            ([120, 100, 80], m.TRINOMIAL, 0, 10, 1.5823665806672389, 46.602227628574864, 32.341197449613064),
+            ([5, 20, 40, 25, 10], m.PENTANOMIAL, -2, 8, 0.7435252364845202, 26.106692605036612, 34.826425303956528),
+        ]
+        for counts, values, elo0, elo1, llr, elo, err in cases:
+            with self.subTest(counts=counts):
+                self.assertAlmostEqual(m.llr(counts, values, elo0, elo1), llr, places=9)
+                got_elo, got_err = m.elo_interval(counts, values)
+                self.assertAlmostEqual(got_elo, elo, places=9)
+                self.assertAlmostEqual(got_err, err, places=9)
+        # An interval that reaches past a score of 0 or 1 is told by its ends.
+        self.assertEqual(m.elo_text([120, 100, 80], m.TRINOMIAL), '+46.6 +/- 32.3 (95%)')
+        self.assertEqual(m.elo_text([0, 0, 0, 1, 19], m.PENTANOMIAL), '+759.1 (95%: +567.5 to +inf)')
+        self.assertEqual(m.elo_text([3, 0, 0], m.TRINOMIAL), '+inf (95%: +650.6 to +inf)')
+        # A result of one kind only still decides: all draws for equal strength, all wins for H1.
+        self.assertLess(m.llr([0, 200, 0], m.TRINOMIAL, 0, 10), -2.95)
+        self.assertGreater(m.llr([0, 0, 0, 0, 3], m.PENTANOMIAL, 0, 10), 2.95)
+        self.assertEqual(m.llr([0, 0, 0], m.TRINOMIAL, 0, 10), 0.0)
+
+
+class Referee(unittest.TestCase):
+    def play(self, setup, moves):
+        text = setup + '\n' + ''.join('move %s\n' % mv for mv in moves) + 'quit\n'
+        out = subprocess.run([os.path.join(BUILD, 'tools', 'referee')], input=text, capture_output=True,
+                             universal_newlines=True, check=True).stdout.splitlines()
+        return out[1:]
+
+    def test_verdicts(self):
+        rook_checks = ['a1a9', 'e9e8', 'a9a8', 'e8e9', 'a8a9', 'e9e8', 'a9a8', 'e8e9', 'a8a9']
+        cases = [  # setup, moves, answer to the last move
+            ('new', ['h2e2'], 'ok *'),
+            ('new', ['h2e3'], 'illegal'),
+            ('new', ['h9g7'], 'illegal'),                      # black's piece, red to move
+            ('new', ['h2e2x'], 'illegal'),
+            ('new', ['h0g2', 'h9g7', 'g2h0', 'g7h9'] * 2, 'ok 1/2-1/2 repetition'),
+            ('fen 4k4/9/9/9/9/9/9/9/R8/3K5 w', rook_checks, 'ok 0-1 perpetual check by red'),
+            ('fen 4k4/9/9/9/9/9/9/9/R8/3K5 w', rook_checks[:8], 'ok *'),  # second occurrence only
+            ('fen 3k5/9/9/9/9/9/9/9/4R4/4K4 w', ['e1d1'], 'ok 1-0 checkmate'),  # with the kings' file
+            ('fen 3k5/9/4R4/9/9/9/9/9/9/4K4 w', ['e7e8'], 'ok 1-0 no legal move'),
+            ('fen 4k4/9/9/9/9/9/9/9/4R4/4K4 w', ['e1d1'], 'illegal'),  # opens the kings' file
+        ]
+        for setup, moves, last in cases:
+            with self.subTest(setup=setup, moves=moves):
+                answers = self.play(setup, moves)
+                self.assertEqual(answers[-1], last)
+                self.assertTrue(all(a == 'ok *' for a in answers[:-1]), answers)
+
+
+class Openings(unittest.TestCase):
+    def test_the_committed_lines_are_what_the_script_makes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, 'openings.txt')
+            subprocess.run([sys.executable, os.path.join(TOOLS, 'make-openings'), '--out', out], check=True,
+                           capture_output=True)
+            with open(out, 'rb') as made, open(os.path.join(TOOLS, 'openings.txt'), 'rb') as committed:
+                self.assertEqual(made.read(), committed.read())
+
+
+class Faults(unittest.TestCase):
+    def run_match(self, mode, *extra):
+        stub = lambda m: '%s %s --engine %s %s' % (sys.executable, os.path.abspath(__file__), m,
+                                                    os.path.join(BUILD, 'tools', 'referee'))
+        cmd = [sys.executable, os.path.join(TOOLS, 'match'), '--first', stub(mode), '--second', stub('good'),
+               '--st', '1', '--games', '2', '--concurrency', '2', '--grace', '0.1', '--hang', '1',
+               '--referee', os.path.join(BUILD, 'tools', 'referee'), '--fail-on-fault', '--quiet'] + list(extra)
+        p = subprocess.run(cmd, capture_output=True, universal_newlines=True, timeout=120)
+        return p.returncode, p.stdout + p.stderr
+
+    def test_faults_lose_and_fail_the_run(self):
+        cases = [  # mode, fault kind
+            ('illegal', 'illegal move'),
+            ('twice', 'illegal move'),
+            ('claim', 'false claim'),
+            ('crash', 'crash'),
+            ('late', 'time'),
+            ('silent', 'hang'),
+        ]
+        for mode, kind in cases:
+            with self.subTest(mode=mode):
+                rc, out = self.run_match(mode)
+                self.assertEqual(rc, 1, out)
+                self.assertIn('faults of stub-%s: 2 (%s 2)' % (mode, kind), out)
+                self.assertIn('faults of stub-good: 0', out)
+                self.assertIn('+0 -2 =0', out)
+
+    def test_an_option_the_engine_lacks_stops_the_match(self):
+        rc, out = self.run_match('good', '--first-option', 'Style=Full')
+        self.assertEqual(rc, 2, out)
+        self.assertNotIn('game 1:', out)
+
+    def test_resigning_is_no_fault(self):
+        rc, out = self.run_match('resign')
+        self.assertEqual(rc, 0, out)
+        self.assertIn('faults of stub-resign: 0', out)
+        self.assertIn('+0 -2 =0', out)
+
+    def test_sprt_stops_at_a_bound(self):
+        rc, out = self.run_match('resign', '--sprt', '--games', '40')
+        self.assertEqual(rc, 0, out)
+        self.assertIn('H0 accepted', out)
+        played = int(out.split(' games: ')[0].split()[-1])
+        self.assertTrue(20 <= played < 40, out)  # not before --sprt-min-games
+
+    def test_games_end_by_the_rules_or_the_cap(self):
+        rc, out = self.run_match('good', '--max-moves', '8', '--pgn', os.devnull)
+        self.assertEqual(rc, 0, out)
+        self.assertIn('faults of stub-good #1: 0', out)
+        self.assertEqual(out.count('{move cap (8 moves)}'), 2, out)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--engine':
+        stub_engine(sys.argv[2], sys.argv[3])
+        sys.exit(0)
+    if len(sys.argv) > 1:
+        BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
