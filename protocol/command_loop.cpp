@@ -14,6 +14,7 @@
 #include "protocol/options.h"
 #include "rules/legality.h"
 #include "search/root.h"
+#include "search/search_state.h"
 
 static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -328,6 +329,12 @@ static void SetOption(const char* line) {
     SetTableKept(atoi(value));
   } else if (is("Clear table")) {
     ClearHash();
+  } else if (is("Style")) {
+    int style;
+    if (ParseStyle(value, style))
+      SetStyle(style);
+    else
+      printf("Error (bad value): option\n");
   } else {
     printf("Error (unknown option): %.*s\n", int(n), name);
   }
@@ -339,6 +346,8 @@ static void PrintOptionFeatures() {
   printf("feature option=\"Book file -file %s\"\n", BookFile());
   printf("feature option=\"Keep table between moves -check %d\"\n", TableKept());
   printf("feature option=\"Clear table -button\"\n");
+  printf("feature option=\"Style -combo %sClassic /// %sFull\"\n", Style() == kStyleFull ? "" : "*",
+         Style() == kStyleFull ? "*" : "");
 }
 
 bool ExecuteLine(char* text) {

@@ -1,7 +1,10 @@
 #include "protocol/options.h"
 
+#include <strings.h>
+
 #include "book/book_file.h"
 #include "search/root.h"
+#include "search/search_state.h"
 #include "search/transposition.h"
 
 static int ponderEnabled;
@@ -25,3 +28,17 @@ void ClearHash() { TtClear(); }
 
 void SetPonderEnabled(int on) { ponderEnabled = on != 0; }
 int PonderEnabled() { return ponderEnabled; }
+
+void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
+int Style() { return searchStyle; }
+
+bool ParseStyle(const char* text, int& style) {
+  if (!strcasecmp(text, "Classic")) {
+    style = kStyleClassic;
+  } else if (!strcasecmp(text, "Full")) {
+    style = kStyleFull;
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -23,3 +23,8 @@ void ClearHash();
 // Thinking on the opponent's time after the engine's move (off by default).
 void SetPonderEnabled(int on);
 int PonderEnabled();
+// The search style, kStyleClassic (the default) or kStyleFull.
+void SetStyle(int style);
+int Style();
+// Reads "Classic" or "Full" (any case) into style; false for anything else.
+bool ParseStyle(const char* text, int& style);

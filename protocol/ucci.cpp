@@ -5,6 +5,7 @@
 
 #include "protocol/options.h"
 #include "protocol/uci_common.h"
+#include "search/search_state.h"
 
 // Times of "go" in milliseconds rather than seconds.
 static bool useMillisec;
@@ -19,6 +20,7 @@ static void PrintIdentity() {
   printf("option keephash type check default false\n");
   printf("option ponder type check default false\n");
   printf("option newgame type button\n");
+  printf("option style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
   printf("ucciok\n");
 }
 
@@ -53,6 +55,12 @@ static void SetOption(char** tokens, int count, const char* raw) {
     SetEngineHash(value);
   } else if (SameWord(name, "keephash")) {
     SetTableKept(IsTrue(value));
+  } else if (SameWord(name, "style") || SameWord(name, "Style")) {
+    int style;
+    if (ParseStyle(value, style))
+      SetStyle(style);
+    else
+      printf("info string no style %s\n", value);
   } else if (SameWord(name, "newgame")) {
     StartNewUciGame();
   } else if (SameWord(name, "ponder") || SameWord(name, "Threads") || SameWord(name, "UCI_Variant")) {

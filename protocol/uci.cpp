@@ -8,6 +8,7 @@
 #include "protocol/options.h"
 #include "protocol/uci_common.h"
 #include "rules/perft.h"
+#include "search/search_state.h"
 
 static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");
@@ -21,6 +22,7 @@ static void PrintIdentity() {
   printf("option name BookFile type string default <empty>\n");
   printf("option name UCI_Variant type combo default xiangqi var xiangqi\n");
   printf("option name RanksFromOne type check default false\n");
+  printf("option name Style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
   printf("uciok\n");
 }
 
@@ -50,6 +52,12 @@ static void SetOption(char** tokens, int count, const char* rawValue) {
     SetEngineBookFile(value);
   } else if (SameWord(name, "UCI_Variant")) {
     if (!SameWord(value, "xiangqi")) printf("info string only xiangqi is played\n");
+  } else if (SameWord(name, "Style")) {
+    int style;
+    if (ParseStyle(value, style))
+      SetStyle(style);
+    else
+      printf("info string no style %s\n", value);
   } else if (SameWord(name, "RanksFromOne")) {
     uciRankBase = SameWord(value, "true") ? 1 : 0;
   } else {

@@ -161,10 +161,10 @@ static void SearchIterations(uint32_t start, int maxDepth) {
 
 int Think(int makeMove) {
   // Every move starts from empty tables, so a move depends only on the game, unless the table
-  // is to be kept.
+  // is to be kept (the full style always keeps it).
   memset(historyScore, 0, sizeof historyScore);
   memset(killerMoves, 0, sizeof killerMoves);
-  if (tableKept)
+  if (tableKept || searchStyle == kStyleFull)
     TtNewSearch();
   else
     TtClear();

@@ -4,6 +4,7 @@
 
 #include "search/transposition.h"
 
+int searchStyle = kStyleClassic;
 int64_t nodeCount;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;

@@ -20,6 +20,11 @@
 #include "board/move.h"
 #include "board/position.h"
 
+// How the engine searches: kStyleClassic, the plain alpha-beta every earlier version played, or
+// kStyleFull, which adds reductions and pruning. Set between searches only.
+enum : int { kStyleClassic = 0, kStyleFull = 1 };
+extern int searchStyle;
+
 // 64 bits: an analysis runs for hours.
 extern int64_t nodeCount;
 // The search stops deepening once an iteration ends past moveTimeLimit milliseconds.

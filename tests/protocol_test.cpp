@@ -540,6 +540,29 @@ TEST_F(Listening, MoveNowPlaysALegalMoveAtOnce) {
   EXPECT_EQ(line, "pong 1");
 }
 
+// The full style answers "?" as fast and keeps to its time as the classic one does.
+TEST_F(Listening, FullStyleMovesAtOnceAndInTime) {
+  engine.Send("option Style=Full");
+  StartLongThink();
+  double sent = EngineProcess::Now();
+  engine.Send("?");
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  BoardState pos;
+  SetUpFen(kStartFen, pos);
+  Play({"h2e2"}, pos);
+  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  Play({line.c_str() + 5}, pos);
+  // A second a move: the reply to h0g2 comes within it (and a loaded machine's slack).
+  engine.Send("st 1");
+  sent = EngineProcess::Now();
+  engine.Send("h0g2");
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 2.0);
+  Play({"h0g2"}, pos);
+  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+}
+
 TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
   StartLongThink();
   const double sent = EngineProcess::Now();

@@ -3,10 +3,13 @@
 // at the default depth is the search's signature: it changes only when the search's behaviour
 // does. With QUORVEX_BENCH_POLL set in the environment the search polls standard input as the
 // engine does while it plays (every few thousand nodes, with a zero timeout), which measures
-// what listening costs: run it as "QUORVEX_BENCH_POLL=1 bench < <(sleep 600)".
+// what listening costs: run it as "QUORVEX_BENCH_POLL=1 bench < <(sleep 600)". With
+// QUORVEX_BENCH_STYLE=full it searches in the full style, whose node count is that style's own
+// signature (its table is kept from one position to the next, as in play).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -14,6 +17,7 @@
 #include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "search/root.h"
+#include "search/search_state.h"
 
 // tools/bench.epd as it was when the build was configured.
 static const char kBenchEpd[] =
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
   BookCount = 0;
   postEnabled = 0;
   if (getenv("QUORVEX_BENCH_POLL")) searchListener = PollOnly;
+  const char* style = getenv("QUORVEX_BENCH_STYLE");
+  if (style && !strcasecmp(style, "full")) searchStyle = kStyleFull;
   moveTimeLimit = 0xFFFFFFFFu;
   int64_t totalNodes = 0;
   uint32_t totalMs = 0;
