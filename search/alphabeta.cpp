@@ -39,17 +39,27 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   StartMovePicker(picker, hashMove);
   int best = -kMateScore, bound = kBoundUpper;
   Move bestMove = 0;
+  // Late quiet moves are searched shallower first (full style only); legal counts them.
+  const bool mayReduce = searchStyle == kStyleFull && depth >= kLmrMinDepth && !inCheck;
+  int legal = 0;
 
   for (Move m; (m = NextMove(picker)) != 0;) {
+    const bool quiet = position.squares[MoveTo(m)] == 0;
     if (!PlayMove(position, m)) continue;
+    legal++;
     // Check extension: a move that gives check costs no depth.
-    int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+    const bool givesCheck = position.records[position.recordCount - 1].inCheck;
+    int newDepth = givesCheck ? depth : depth - 1;
     // The first legal move gets the full window; the rest a null window, searched again in full
     // when they beat alpha.
     if (best == -kMateScore) {
       s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
-      s = -AlphaBeta(-alpha - 1, -alpha, newDepth, 0);
+      int reduction = 0;
+      if (mayReduce && quiet && !givesCheck && picker.phase == 4 && legal > kLmrMinMoves)
+        reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
+      s = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
+      if (reduction && s > alpha) s = -AlphaBeta(-alpha - 1, -alpha, newDepth, 0);
       if (s > alpha && s < beta) s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     }
     TakeBackMove(position);
