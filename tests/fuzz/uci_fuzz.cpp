@@ -37,6 +37,18 @@ static bool Mentions(const char* line, const char* word) {
   return false;
 }
 
+// Where the line's command stands: UCCI reads its first word; UCI passes over unknown words
+// until it meets a command ("joho go" is a go). -1 when there is none.
+static int CommandIndex(char** tokens, int count, bool ucci) {
+  static const char* const kUciCommands[] = {"uci",  "isready", "setoption", "ucinewgame", "position", "fen",
+                                             "go",   "quit",    "stop",      "ponderhit",  "debug",    "register"};
+  if (ucci) return count ? 0 : -1;
+  for (int i = 0; i < count; i++)
+    for (const char* command : kUciCommands)
+      if (SameWord(tokens[i], command)) return i;
+  return -1;
+}
+
 static char line[kUciLineSize], copy[kUciLineSize];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,15 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(copy, line, sizeof line);
     char* tokens[64];
     const int count = SplitTokens(copy, tokens, 64);
-    if (count && SameWord(tokens[0], "setoption") && (Mentions(line, "hash") || Mentions(line, "book"))) continue;
+    const int at = CommandIndex(tokens, count, ucci);
+    if (at >= 0 && SameWord(tokens[at], "setoption") && (Mentions(line, "hash") || Mentions(line, "book"))) continue;
     restricted |= Mentions(line, "banmoves") || Mentions(line, "searchmoves");
     bool search = false;
-    if (count && SameWord(tokens[0], "go")) {
+    if (at >= 0 && SameWord(tokens[at], "go")) {
       GoParams go;
       if (ucci)
-        ReadUcciGo(tokens + 1, count - 1, true, go);
+        ReadUcciGo(tokens + at + 1, count - at - 1, true, go);
       else
-        ReadUciGo(tokens + 1, count - 1, go);
+        ReadUciGo(tokens + at + 1, count - at - 1, go);
       BudgetOfGo(go);
       if (++searches > 6) break;
       snprintf(line, sizeof line, "go%s%s %s\n", go.infinite ? " infinite" : "", go.ponder ? " ponder" : "",
