@@ -509,6 +509,16 @@ class Listening : public testing::Test {
     ASSERT_TRUE(engine.ReadUntil("you entered", line, 10));
     usleep(300000);
   }
+  // Sends "?" to the long think and expects a legal reply to h2e2 within 0.2 s, made on pos.
+  void ExpectMoveNow(BoardState& pos) {
+    const double sent = EngineProcess::Now();
+    engine.Send("?");
+    ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+    EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+    SetUpFen(kStartFen, pos);
+    Play({"h2e2"}, pos);
+    EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  }
   static bool IsPostLine(const std::string& text) {
     return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ [a-i][0-9][a-i][0-9].*"));
   }
@@ -525,14 +535,8 @@ class Listening : public testing::Test {
 
 TEST_F(Listening, MoveNowPlaysALegalMoveAtOnce) {
   StartLongThink();
-  const double sent = EngineProcess::Now();
-  engine.Send("?");
-  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
-  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
   BoardState pos;
-  SetUpFen(kStartFen, pos);
-  Play({"h2e2"}, pos);
-  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  ASSERT_NO_FATAL_FAILURE(ExpectMoveNow(pos));
   // Idle, "?" is nothing.
   engine.Send("?");
   engine.Send("ping 1");
@@ -544,18 +548,12 @@ TEST_F(Listening, MoveNowPlaysALegalMoveAtOnce) {
 TEST_F(Listening, FullStyleMovesAtOnceAndInTime) {
   engine.Send("option Style=Full");
   StartLongThink();
-  double sent = EngineProcess::Now();
-  engine.Send("?");
-  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
-  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
   BoardState pos;
-  SetUpFen(kStartFen, pos);
-  Play({"h2e2"}, pos);
-  EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+  ASSERT_NO_FATAL_FAILURE(ExpectMoveNow(pos));
   Play({line.c_str() + 5}, pos);
   // A second a move: the reply to h0g2 comes within it (and a loaded machine's slack).
   engine.Send("st 1");
-  sent = EngineProcess::Now();
+  const double sent = EngineProcess::Now();
   engine.Send("h0g2");
   ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
   EXPECT_LT(EngineProcess::Now() - sent, 2.0);
