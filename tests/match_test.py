@@ -24,8 +24,8 @@ BUILD = os.path.join(HERE, '..', 'build')
 
 def load_match():
     loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(TOOLS, 'match'))
-    spec = importlib.util.spec_from_loader('match_tool', loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader('match_tool', loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
