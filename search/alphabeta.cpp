@@ -1,6 +1,7 @@
 #include "search/alphabeta.h"
 
 #include "board/position.h"
+#include "search/evaluate.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/repetition.h"
@@ -17,7 +18,7 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   // A repetition ends the line; so does the deepest ply.
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
-  if (position.ply == kMaxPly) return StaticScore();
+  if (position.ply == kMaxPly) return Evaluate();
 
   // Probe the table: a usable score ends the node, its move is tried first either way.
   int hashMove;

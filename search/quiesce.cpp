@@ -1,6 +1,7 @@
 #include "search/quiesce.h"
 
 #include "board/position.h"
+#include "search/evaluate.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
@@ -19,7 +20,7 @@ int Quiesce(int alpha, int beta) {
   if (flags) return RepetitionScore(flags);
   nodeCount++;
   if (position.ply > selDepth) selDepth = position.ply;
-  if (position.ply == kMaxPly) return StaticScore();
+  if (position.ply == kMaxPly) return Evaluate();
 
   int best = -kMateScore;
   int moves[kMaxMoves];
@@ -30,7 +31,7 @@ int Quiesce(int alpha, int beta) {
     count = ListMoves(position, moves, 0);
     SortByHistory(moves, count);
   } else {
-    int s = StaticScore();
+    int s = Evaluate();
     best = s;
     if (s >= beta) return s;
     if (s > alpha) alpha = s;
