@@ -28,6 +28,12 @@ struct BoardState {
   uint8_t kingSquare[2];
   uint8_t kingCount[2];
   uint8_t squares[256];
+  // Occupancy by line: bit f of rowBits[r] and bit r of fileBits[f] tell that square 16r + f
+  // holds a piece. Two wall bits beyond each edge of the board are always set (kRowWalls,
+  // kFileWalls), so a ray always ends on a set bit, and the second set bit after it is there
+  // too; the squares of the walls hold 0.
+  uint16_t rowBits[16];
+  uint16_t fileBits[16];
   int32_t redSum;
   int32_t blackSum;
   int32_t ply;          // moves and null moves made since the search root
@@ -35,6 +41,9 @@ struct BoardState {
   MoveRecord records[kRecordStackSize];
   KeyTriple key;
 };
+
+constexpr uint16_t kRowWalls = 0x3006;   // files 1, 2, 12, 13
+constexpr uint16_t kFileWalls = 0x6006;  // rows 1, 2, 13, 14
 
 // 10 rows of 9 files; byte 9r + f is square (r + 3) * 16 + f + 3, row 0 black's back rank.
 typedef uint8_t BoardGrid[90];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/lines.h"
 #include "board/tables.h"
 
 namespace {
@@ -48,11 +49,29 @@ constexpr StepTables MakeStepTables() {
 
 constexpr StepTables kSteps = MakeStepTables();
 
+// The moves of a rook or cannon on from along direction kJ: the empty squares up to the ray's
+// first piece or wall, then the first (rook) or the second (cannon) of them if it is the
+// opponent's. Walls hold 0, so they are never taken.
+template <bool kCapturesOnly, bool kNearFull, bool kRookMoves, int kJ>
+__attribute__((always_inline)) inline int SliderMoves(const BoardState& pos, int from, int foe, int* moves, int n) {
+  constexpr int d = kJ == 0 ? -16 : kJ == 1 ? -1 : kJ == 2 ? 1 : 16;
+  const uint32_t bits = RayBits(pos, from, kJ);
+  const int first = LineSquare(from, kJ, NearestBit(bits, kJ));
+  if (!kCapturesOnly)
+    for (int to = from + d; to != first; to += d)
+      if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
+  const int target = kRookMoves ? first : LineSquare(from, kJ, NearestBit(DropNearestBit(bits, kJ), kJ));
+  if ((pos.squares[target] & foe) && (!kNearFull || n < kMaxMoves)) moves[n++] = from + (target << 8);
+  return n;
+}
+
 // One generator per mode, so the landing test compiles to a single comparison, and one that
 // checks the list's capacity for when fewer than kMaxPieceMoves entries are left. Writes the
 // moves of the mover's piece on from at moves[n..] and returns the new count.
 template <bool kCapturesOnly, bool kNearFull>
-__attribute__((always_inline)) inline int PieceMoves(const uint8_t* sq, int side, int from, int* moves, int n) {
+__attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int from, int* moves, int n) {
+  const uint8_t* sq = pos.squares;
+  const int side = pos.side;
   const int own = SideMark(side), foe = FoeMark(side);
   auto add = [&](int to) {
     if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
@@ -85,25 +104,16 @@ __attribute__((always_inline)) inline int PieceMoves(const uint8_t* sq, int side
       }
       break;
     case kRook:
-      for (int j = 0; j < 4; j++) {
-        const int d = kOrthogonalDelta[j];
-        int to = from + d;
-        for (; kBoardSquare[to] && !sq[to]; to += d)
-          if (!kCapturesOnly) add(to);
-        if (kBoardSquare[to] && (sq[to] & foe)) add(to);
-      }
+      n = SliderMoves<kCapturesOnly, kNearFull, true, 0>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, true, 1>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, true, 2>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, true, 3>(pos, from, foe, moves, n);
       break;
     case kCannon:
-      for (int j = 0; j < 4; j++) {
-        const int d = kOrthogonalDelta[j];
-        int to = from + d;
-        for (; kBoardSquare[to] && !sq[to]; to += d)
-          if (!kCapturesOnly) add(to);
-        if (!kBoardSquare[to]) continue;
-        for (to += d; kBoardSquare[to] && !sq[to]; to += d) {
-        }
-        if (kBoardSquare[to] && (sq[to] & foe)) add(to);
-      }
+      n = SliderMoves<kCapturesOnly, kNearFull, false, 0>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, false, 1>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, false, 2>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, false, 3>(pos, from, foe, moves, n);
       break;
     case kPawn: {
       int to = SquareAhead(from, side);
@@ -135,8 +145,8 @@ int Generate(const BoardState& pos, int* moves) {
 #endif
     for (uint64_t mine = word & markBits; mine; mine &= mine - 1) {
       const int from = base + (__builtin_ctzll(mine) >> 3);
-      n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(sq, pos.side, from, moves, n)
-                                          : PieceMoves<kCapturesOnly, true>(sq, pos.side, from, moves, n);
+      n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(pos, from, moves, n)
+                                          : PieceMoves<kCapturesOnly, true>(pos, from, moves, n);
     }
   }
   return n;
@@ -149,5 +159,5 @@ int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
 }
 
 int ListPieceMoves(const BoardState& pos, Square from, int* moves) {
-  return PieceMoves<false, false>(pos.squares, pos.side, from, moves, 0);
+  return PieceMoves<false, false>(pos, from, moves, 0);
 }

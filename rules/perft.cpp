@@ -23,9 +23,21 @@ bool LeavesKingAttacked(BoardState& pos, int move) {
   const uint8_t captured = sq[to];
   sq[to] = sq[from];
   sq[from] = 0;
+  // The source empties; the destination's bit changes only when it was empty.
+  const uint16_t fromRow = pos.rowBits[from >> 4], fromFile = pos.fileBits[from & 15];
+  const uint16_t toRow = pos.rowBits[to >> 4], toFile = pos.fileBits[to & 15];
+  pos.rowBits[from >> 4] = uint16_t(fromRow & ~(1u << (from & 15)));
+  pos.fileBits[from & 15] = uint16_t(fromFile & ~(1u << (from >> 4)));
+  pos.rowBits[to >> 4] |= uint16_t(1u << (to & 15));
+  pos.fileBits[to & 15] |= uint16_t(1u << (to >> 4));
   if (from == k) pos.kingSquare[pos.side] = uint8_t(to);
   const bool attacked = KingUnderAttack(pos);
   pos.kingSquare[pos.side] = uint8_t(k);
+  // Saved before either change, so restoring them holds when from and to share a line.
+  pos.rowBits[to >> 4] = toRow;
+  pos.fileBits[to & 15] = toFile;
+  pos.rowBits[from >> 4] = fromRow;
+  pos.fileBits[from & 15] = fromFile;
   sq[from] = sq[to];
   sq[to] = captured;
   return attacked;
