@@ -52,29 +52,43 @@ constexpr StepTables kSteps = MakeStepTables();
 // The moves of a rook or cannon on from along direction kJ: the empty squares up to the ray's
 // first piece or wall, then the first (rook) or the second (cannon) of them if it is the
 // opponent's. Walls hold 0, so they are never taken.
-template <bool kCapturesOnly, bool kNearFull, bool kRookMoves, int kJ>
+// Counting, only the number of moves is kept: the empty squares of a ray are its length.
+template <bool kCapturesOnly, bool kNearFull, bool kCount, bool kRookMoves, int kJ>
 __attribute__((always_inline)) inline int SliderMoves(const BoardState& pos, int from, int foe, int* moves, int n) {
   constexpr int d = kJ == 0 ? -16 : kJ == 1 ? -1 : kJ == 2 ? 1 : 16;
   const uint32_t bits = RayBits(pos, from, kJ);
-  const int first = LineSquare(from, kJ, NearestBit(bits, kJ));
-  if (!kCapturesOnly)
+  const int nearest = NearestBit(bits, kJ);
+  const int first = LineSquare(from, kJ, nearest);
+  if (kCount && !kCapturesOnly) {
+    const int own = kJ == 0 || kJ == 3 ? from >> 4 : from & 15;
+    n += (kJ < 2 ? own - nearest : nearest - own) - 1;
+  } else if (!kCapturesOnly) {
     for (int to = from + d; to != first; to += d)
       if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
+  }
   const int target = kRookMoves ? first : LineSquare(from, kJ, NearestBit(DropNearestBit(bits, kJ), kJ));
-  if ((pos.squares[target] & foe) && (!kNearFull || n < kMaxMoves)) moves[n++] = from + (target << 8);
+  if (pos.squares[target] & foe) {
+    if (kCount)
+      n++;
+    else if (!kNearFull || n < kMaxMoves)
+      moves[n++] = from + (target << 8);
+  }
   return n;
 }
 
 // One generator per mode, so the landing test compiles to a single comparison, and one that
 // checks the list's capacity for when fewer than kMaxPieceMoves entries are left. Writes the
 // moves of the mover's piece on from at moves[n..] and returns the new count.
-template <bool kCapturesOnly, bool kNearFull>
+template <bool kCapturesOnly, bool kNearFull, bool kCount = false>
 __attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int from, int* moves, int n) {
   const uint8_t* sq = pos.squares;
   const int side = pos.side;
   const int own = SideMark(side), foe = FoeMark(side);
   auto add = [&](int to) {
-    if (!kNearFull || n < kMaxMoves) moves[n++] = from + (to << 8);
+    if (kCount)
+      n++;
+    else if (!kNearFull || n < kMaxMoves)
+      moves[n++] = from + (to << 8);
   };
   // Empty or an opponent piece in all-moves mode; an opponent piece only when capturing.
   auto lands = [&](int to) { return kCapturesOnly ? (sq[to] & foe) != 0 : (sq[to] & own) == 0; };
@@ -104,16 +118,16 @@ __attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int 
       }
       break;
     case kRook:
-      n = SliderMoves<kCapturesOnly, kNearFull, true, 0>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, true, 1>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, true, 2>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, true, 3>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, true, 0>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, true, 1>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, true, 2>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, true, 3>(pos, from, foe, moves, n);
       break;
     case kCannon:
-      n = SliderMoves<kCapturesOnly, kNearFull, false, 0>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, false, 1>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, false, 2>(pos, from, foe, moves, n);
-      n = SliderMoves<kCapturesOnly, kNearFull, false, 3>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, false, 0>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, false, 1>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, false, 2>(pos, from, foe, moves, n);
+      n = SliderMoves<kCapturesOnly, kNearFull, kCount, false, 3>(pos, from, foe, moves, n);
       break;
     case kPawn: {
       int to = SquareAhead(from, side);
@@ -132,7 +146,7 @@ __attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int 
 
 // Visits the squares in ascending order, eight a word, stopping only where the piece carries
 // the mover's mark. The margin is always empty, so rows 3..12 hold every piece.
-template <bool kCapturesOnly>
+template <bool kCapturesOnly, bool kCount = false>
 int Generate(const BoardState& pos, int* moves) {
   const uint8_t* sq = pos.squares;
   const uint64_t markBits = 0x0101010101010101ull * uint64_t(SideMark(pos.side));
@@ -145,8 +159,11 @@ int Generate(const BoardState& pos, int* moves) {
 #endif
     for (uint64_t mine = word & markBits; mine; mine &= mine - 1) {
       const int from = base + (__builtin_ctzll(mine) >> 3);
-      n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(pos, from, moves, n)
-                                          : PieceMoves<kCapturesOnly, true>(pos, from, moves, n);
+      if (kCount)
+        n = PieceMoves<kCapturesOnly, false, true>(pos, from, moves, n);
+      else
+        n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(pos, from, moves, n)
+                                            : PieceMoves<kCapturesOnly, true>(pos, from, moves, n);
     }
   }
   return n;
@@ -157,6 +174,8 @@ int Generate(const BoardState& pos, int* moves) {
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
   return capturesOnly ? Generate<true>(pos, moves) : Generate<false>(pos, moves);
 }
+
+int CountMoves(const BoardState& pos) { return Generate<false, true>(pos, nullptr); }
 
 int ListPieceMoves(const BoardState& pos, Square from, int* moves) {
   return PieceMoves<false, false>(pos, from, moves, 0);

@@ -10,5 +10,9 @@ constexpr int kMaxMoves = 128;
 // Returns the count, never more than kMaxMoves.
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly);
 
+// How many pseudo-legal moves the side to move has, uncut by the list's capacity: what
+// ListMoves would return for a list without limit.
+int CountMoves(const BoardState& pos);
+
 // The all-moves list's moves of the mover's piece on from, in list order (at most 17).
 int ListPieceMoves(const BoardState& pos, Square from, int* moves);
