@@ -169,7 +169,88 @@ int Generate(const BoardState& pos, int* moves) {
   return n;
 }
 
+// The squares a move other than the king's must land on to end one check, and the screen that
+// may leave instead: every legal move of a side in check ends each check, so passing one
+// check's test is necessary. Found for the first attack in KingUnderAttack's order: a pawn (its
+// square), a horse (its square and its leg), a rook or king along a line (the squares up to it),
+// a cannon (the squares up to it, or its screen leaving). False when the king is not attacked.
+struct CheckEnds {
+  uint64_t targets[4];
+  int screen;
+};
+
+bool FindCheck(const BoardState& pos, int k, CheckEnds& c) {
+  const uint8_t* sq = pos.squares;
+  const int s = pos.side, opp = FoeMark(s);
+  c.targets[0] = c.targets[1] = c.targets[2] = c.targets[3] = 0;
+  c.screen = 0;
+  auto target = [&](int x) { c.targets[x >> 6] |= 1ull << (x & 63); };
+  const int pawns[3] = {SquareAhead(k, s), k - 1, k + 1};
+  for (const int x : pawns)
+    if (sq[x] == opp + kPawn) {
+      target(x);
+      return true;
+    }
+  for (int j = 0; j < 4; j++) {
+    if (sq[k + kDiagonalDelta[j]]) continue;
+    for (int i = 0; i < 2; i++) {
+      const int x = k + kHorseDeltaByDiagonal[j][i];
+      if (sq[x] == opp + kHorse) {
+        target(x);
+        target(k + kDiagonalDelta[j]);
+        return true;
+      }
+    }
+  }
+  for (int j = 0; j < 4; j++) {
+    int first, second;
+    RayEnds(pos, k, j, first, second);
+    int end = 0;
+    if (sq[first] == opp + kRook || sq[first] == opp + kKing) {
+      end = first;
+    } else if (sq[second] == opp + kCannon) {
+      end = second;
+      c.screen = first;
+    }
+    if (!end) continue;
+    for (int x = k + kOrthogonalDelta[j];; x += kOrthogonalDelta[j]) {
+      target(x);
+      if (x == end) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+int ListEvasions(const BoardState& pos, int* moves) {
+  const int k = pos.kingSquare[pos.side];
+  CheckEnds c;
+  // A second king's moves can change which king counts: those sides get the whole list.
+  if (!k || pos.kingCount[pos.side] > 1 || !FindCheck(pos, k, c)) return ListMoves(pos, moves, 0);
+  const uint8_t* sq = pos.squares;
+  const int king = SideMark(pos.side) + kKing;
+  const uint64_t markBits = 0x0101010101010101ull * uint64_t(SideMark(pos.side));
+  int n = 0, listed = 0;  // kept, and counted in the whole list (which stops at its capacity)
+  for (int base = SquareAt(3, 0); base < SquareAt(13, 0); base += 8) {
+    uint64_t word;
+    memcpy(&word, sq + base, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    for (uint64_t mine = word & markBits; mine; mine &= mine - 1) {
+      const int from = base + (__builtin_ctzll(mine) >> 3);
+      int own[kMaxPieceMoves];
+      const int count = PieceMoves<false, false>(pos, from, own, 0);
+      const bool all = sq[from] == king || from == c.screen;
+      for (int i = 0; i < count && listed < kMaxMoves; i++, listed++) {
+        const int to = MoveTo(own[i]);
+        if (all || ((c.targets[to >> 6] >> (to & 63)) & 1)) moves[n++] = own[i];
+      }
+    }
+  }
+  return n;
+}
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
   return capturesOnly ? Generate<true>(pos, moves) : Generate<false>(pos, moves);

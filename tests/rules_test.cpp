@@ -410,6 +410,38 @@ TEST(ListMoves, CapturesOnlyIsTheCaptureSubsetInOrder) {
   }
 }
 
+// A side in check gets part of the all-moves list: in its order, and with every move that
+// PlayMove accepts. Checked at each position and after each accepted move, where checks abound.
+TEST(ListEvasions, KeepsEveryLegalMoveInListOrder) {
+  int checked = 0;
+  auto expectKept = [&](BoardState& pos, const std::string& where) {
+    int all[kMaxMoves], kept[kMaxMoves];
+    const int n = ListMoves(pos, all, 0), m = ListEvasions(pos, kept);
+    checked += KingUnderAttack(pos) && m < n;
+    int j = 0;
+    for (int i = 0; i < n; i++) {
+      const bool listed = j < m && kept[j] == all[i];
+      j += listed;
+      if (listed || !PlayMove(pos, all[i])) continue;
+      TakeBackMove(pos);
+      FAIL() << where << ": legal " << MoveToText(all[i]) << " dropped";
+    }
+    ASSERT_EQ(j, m) << where << ": " << Join(kept, m) << " not within " << Join(all, n);
+  };
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    ASSERT_NO_FATAL_FAILURE(expectKept(board, Describe(snap)));
+    int moves[kMaxMoves];
+    const int n = ListMoves(board, moves, 0);
+    for (int i = 0; i < n; i++) {
+      if (!PlayMove(board, moves[i])) continue;
+      ASSERT_NO_FATAL_FAILURE(expectKept(board, Describe(snap) + " " + MoveToText(moves[i])));
+      TakeBackMove(board);
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 // Perft counts the last ply without making the moves; it must count what PlayMove accepts,
 // also with several kings of a side or none.
 TEST(Perft, LastPlyCountsWhatPlayMoveAccepts) {
