@@ -98,7 +98,10 @@ void PlacePiece(BoardState& pos, Square sq, int piece) { Place(pos, sq, piece); 
 
 void LiftPiece(BoardState& pos, Square sq) { Lift(pos, sq); }
 
-int ShiftPiece(BoardState& pos, Move mv) {
+namespace {
+
+// ShiftPiece and UnshiftPiece, inlined into making and taking back moves.
+__attribute__((always_inline)) inline int Shift(BoardState& pos, Move mv) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int captured = pos.squares[to];
   if (captured) Lift(pos, to);
@@ -106,11 +109,17 @@ int ShiftPiece(BoardState& pos, Move mv) {
   return captured;
 }
 
-void UnshiftPiece(BoardState& pos, Move mv, int captured) {
+__attribute__((always_inline)) inline void Unshift(BoardState& pos, Move mv, int captured) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   Slide(pos, to, from);
   if (captured) Place(pos, to, captured);
 }
+
+}  // namespace
+
+int ShiftPiece(BoardState& pos, Move mv) { return Shift(pos, mv); }
+
+void UnshiftPiece(BoardState& pos, Move mv, int captured) { Unshift(pos, mv, captured); }
 
 namespace {
 
@@ -201,12 +210,12 @@ bool PlayMove(BoardState& pos, Move mv) {
   const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
   const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
   if (h > 1 && last.move && last.inCheck && !kingMoves && !MayMeetCheck(pos.kingSquare[s], from, to)) return false;
-  int captured = ShiftPiece(pos, mv);
+  int captured = Shift(pos, mv);
   const bool exposed = moverSafe && !kingMoves
                            ? AttackedAfterMove(pos, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
                            : KingUnderAttack(pos);
   if (exposed) {
-    UnshiftPiece(pos, mv, captured);
+    Unshift(pos, mv, captured);
     return false;
   }
   pos.side = 1 - pos.side;
@@ -230,7 +239,7 @@ void TakeBackMove(BoardState& pos) {
   XorKey(pos.key, SideToMoveKey);
   pos.recordCount--;
   const MoveRecord& rec = pos.records[pos.recordCount];
-  UnshiftPiece(pos, rec.move, rec.captured);
+  Unshift(pos, rec.move, rec.captured);
 }
 
 void PlayNullMove(BoardState& pos) {

@@ -176,6 +176,7 @@ int Generate(const BoardState& pos, int* moves) {
 // a cannon (the squares up to it, or its screen leaving). False when the king is not attacked.
 struct CheckEnds {
   uint64_t targets[4];
+  uint32_t rows, files;  // bit r, bit f: some target lies on row r, on file f
   int screen;
 };
 
@@ -183,8 +184,13 @@ bool FindCheck(const BoardState& pos, int k, CheckEnds& c) {
   const uint8_t* sq = pos.squares;
   const int s = pos.side, opp = FoeMark(s);
   c.targets[0] = c.targets[1] = c.targets[2] = c.targets[3] = 0;
+  c.rows = c.files = 0;
   c.screen = 0;
-  auto target = [&](int x) { c.targets[x >> 6] |= 1ull << (x & 63); };
+  auto target = [&](int x) {
+    c.targets[x >> 6] |= 1ull << (x & 63);
+    c.rows |= 1u << (x >> 4);
+    c.files |= 1u << (x & 15);
+  };
   const int pawns[3] = {SquareAhead(k, s), k - 1, k + 1};
   for (const int x : pawns)
     if (sq[x] == opp + kPawn) {
@@ -221,6 +227,37 @@ bool FindCheck(const BoardState& pos, int k, CheckEnds& c) {
   return false;
 }
 
+// The moves of the piece on from that land on a target, or all of them (its king, the
+// screen), at moves[n..]; returns the new count. listed counts the whole list's moves.
+inline int KeptMoves(const BoardState& pos, const CheckEnds& c, int from, bool all, int* moves, int n, int& listed) {
+  int own[kMaxPieceMoves];
+  const int count = PieceMoves<false, false>(pos, from, own, 0);
+  for (int i = 0; i < count && listed < kMaxMoves; i++, listed++) {
+    const int to = MoveTo(own[i]);
+    if (all || ((c.targets[to >> 6] >> (to & 63)) & 1)) moves[n++] = own[i];
+  }
+  return n;
+}
+
+// False when the piece of that kind on from cannot land on any target: a rook or cannon on no
+// target's row or file, a short-stepping piece more than two rows or files from every target.
+inline bool MayReach(const CheckEnds& c, int kind, int from) {
+  const int r = from >> 4, f = from & 15;
+  if (kind == kRook || kind == kCannon) return ((c.rows >> r) | (c.files >> f)) & 1;
+  return ((c.rows >> (r - 2)) & 0x1F) && ((c.files >> (f - 2)) & 0x1F);
+}
+
+// Every piece's moves filtered, counting the whole list to its capacity: for a side with so
+// many pieces that the whole list may be cut.
+int ListEvasionsCut(const BoardState& pos, const CheckEnds& c, int* moves) {
+  const uint8_t* sq = pos.squares;
+  const int king = SideMark(pos.side) + kKing;
+  int n = 0, listed = 0;
+  for (int from = SquareAt(3, 0); from < SquareAt(13, 0) && listed < kMaxMoves; from++)
+    if (sq[from] & SideMark(pos.side)) n = KeptMoves(pos, c, from, sq[from] == king || from == c.screen, moves, n, listed);
+  return n;
+}
+
 }  // namespace
 
 int ListEvasions(const BoardState& pos, int* moves) {
@@ -229,9 +266,12 @@ int ListEvasions(const BoardState& pos, int* moves) {
   // A second king's moves can change which king counts: those sides get the whole list.
   if (!k || pos.kingCount[pos.side] > 1 || !FindCheck(pos, k, c)) return ListMoves(pos, moves, 0);
   const uint8_t* sq = pos.squares;
-  const int king = SideMark(pos.side) + kKing;
-  const uint64_t markBits = 0x0101010101010101ull * uint64_t(SideMark(pos.side));
-  int n = 0, listed = 0;  // kept, and counted in the whole list (which stops at its capacity)
+  const int own = SideMark(pos.side);
+  const uint64_t markBits = 0x0101010101010101ull * uint64_t(own);
+  // Pieces other than the king and the screen that cannot reach a target are skipped. bound
+  // counts the whole list's moves, a skipped piece at the most it could have (a horse's eight
+  // for a short-stepping piece): while it stays below the capacity, the whole list is not cut.
+  int n = 0, bound = 0;
   for (int base = SquareAt(3, 0); base < SquareAt(13, 0); base += 8) {
     uint64_t word;
     memcpy(&word, sq + base, 8);
@@ -239,17 +279,19 @@ int ListEvasions(const BoardState& pos, int* moves) {
     word = __builtin_bswap64(word);
 #endif
     for (uint64_t mine = word & markBits; mine; mine &= mine - 1) {
-      const int from = base + (__builtin_ctzll(mine) >> 3);
-      int own[kMaxPieceMoves];
-      const int count = PieceMoves<false, false>(pos, from, own, 0);
-      const bool all = sq[from] == king || from == c.screen;
-      for (int i = 0; i < count && listed < kMaxMoves; i++, listed++) {
-        const int to = MoveTo(own[i]);
-        if (all || ((c.targets[to >> 6] >> (to & 63)) & 1)) moves[n++] = own[i];
+      if (bound > kMaxMoves - kMaxPieceMoves) return ListEvasionsCut(pos, c, moves);
+      const int from = base + (__builtin_ctzll(mine) >> 3), kind = sq[from] - own;
+      const bool all = kind == kKing || from == c.screen;
+      if (!all && !MayReach(c, kind, from)) {
+        bound += kind == kRook || kind == kCannon ? kMaxPieceMoves : 8;
+        continue;
       }
+      int listed = 0;
+      n = KeptMoves(pos, c, from, all, moves, n, listed);
+      bound += listed;
     }
   }
-  return n;
+  return bound < kMaxMoves ? n : ListEvasionsCut(pos, c, moves);
 }
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {

@@ -440,6 +440,11 @@ TEST(ListEvasions, KeepsEveryLegalMoveInListOrder) {
     }
   }
   EXPECT_GT(checked, 1000);
+  // Eight rooks and a king in check: the whole list is cut, and so is what is kept of it.
+  SetUpFen("4k4/r8/1r7/2r6/3r5/5r3/6r2/7r1/8r/4R4 b", board);
+  int moves[kMaxMoves];
+  ASSERT_EQ(ListMoves(board, moves, 0), kMaxMoves);
+  expectKept(board, "the cut list");
 }
 
 // Perft counts the last ply without making the moves; it must count what PlayMove accepts,
