@@ -73,6 +73,20 @@ inline void Lift(BoardState& pos, Square sq) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
+// The board's share of moving a piece from `from` to the empty square `to`: squares, line
+// words and kings, not the sums or the key.
+__attribute__((always_inline)) inline void BareSlide(BoardState& pos, Square from, Square to) {
+  const int piece = pos.squares[from];
+  pos.squares[from] = 0;
+  ClearBits(pos, from);
+  pos.squares[to] = uint8_t(piece);
+  SetBits(pos, to);
+  if (IsKingCode(piece)) {
+    KingLifted(pos, from, piece);
+    KingPlaced(pos, to, piece);
+  }
+}
+
 // Moves the piece from `from` to the empty square `to`: one colour test and one king test for
 // both squares.
 __attribute__((always_inline)) inline void Slide(BoardState& pos, Square from, Square to) {
@@ -113,6 +127,20 @@ __attribute__((always_inline)) inline void Unshift(BoardState& pos, Move mv, int
   Square from = MoveFrom(mv), to = MoveTo(mv);
   Slide(pos, to, from);
   if (captured) Place(pos, to, captured);
+}
+
+// Unshift for the board alone, and the key and sums saved before the move put back.
+__attribute__((always_inline)) inline void Restore(BoardState& pos, Move mv, int captured, const UndoRecord& undo) {
+  const Square from = MoveFrom(mv), to = MoveTo(mv);
+  BareSlide(pos, to, from);
+  if (captured) {
+    pos.squares[to] = uint8_t(captured);
+    SetBits(pos, to);
+    if (IsKingCode(captured)) KingPlaced(pos, to, captured);
+  }
+  pos.key = undo.key;
+  pos.redSum = undo.redSum;
+  pos.blackSum = undo.blackSum;
 }
 
 }  // namespace
@@ -210,12 +238,16 @@ bool PlayMove(BoardState& pos, Move mv) {
   const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
   const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
   if (h > 1 && last.move && last.inCheck && !kingMoves && !MayMeetCheck(pos.kingSquare[s], from, to)) return false;
+  UndoRecord& undo = pos.undo[h];
+  undo.key = pos.key;
+  undo.redSum = pos.redSum;
+  undo.blackSum = pos.blackSum;
   int captured = Shift(pos, mv);
   const bool exposed = moverSafe && !kingMoves
                            ? AttackedAfterMove(pos, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
                            : KingUnderAttack(pos);
   if (exposed) {
-    Unshift(pos, mv, captured);
+    Restore(pos, mv, captured, undo);
     return false;
   }
   pos.side = 1 - pos.side;
@@ -236,10 +268,9 @@ bool PlayMove(BoardState& pos, Move mv) {
 void TakeBackMove(BoardState& pos) {
   pos.ply--;
   pos.side = 1 - pos.side;
-  XorKey(pos.key, SideToMoveKey);
   pos.recordCount--;
   const MoveRecord& rec = pos.records[pos.recordCount];
-  Unshift(pos, rec.move, rec.captured);
+  Restore(pos, rec.move, rec.captured, pos.undo[pos.recordCount]);
 }
 
 void PlayNullMove(BoardState& pos) {
@@ -332,6 +363,7 @@ void TrimRecords(BoardState& pos) {
   const int first = pos.recordCount - kRecordsKept;
   pos.records[0] = MoveRecord{0, 0, 0, pos.records[first].priorSlotKey};
   memmove(&pos.records[1], &pos.records[first], kRecordsKept * sizeof(MoveRecord));
+  memmove(&pos.undo[1], &pos.undo[first], kRecordsKept * sizeof(UndoRecord));
   pos.recordCount = kRecordsKept + 1;
 }
 

@@ -21,6 +21,14 @@ struct MoveRecord {
   uint32_t priorSlotKey;  // slotKey of the position the move was made from
 };
 
+// The key and value sums before the move of records[i], so that taking a move back restores
+// them instead of undoing each piece's share.
+struct UndoRecord {
+  KeyTriple key;
+  int32_t redSum;
+  int32_t blackSum;
+};
+
 struct BoardState {
   int32_t side;
   // Each side's first king in square order (0 for none) and how many it has: a set-up board may
@@ -40,6 +48,7 @@ struct BoardState {
   int32_t recordCount;  // records in use; records[recordCount - 1] is the last move made
   MoveRecord records[kRecordStackSize];
   KeyTriple key;
+  UndoRecord undo[kRecordStackSize];  // beside records: undo[i] before the move of records[i]
 };
 
 constexpr uint16_t kRowWalls = 0x3006;   // files 1, 2, 12, 13
