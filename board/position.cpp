@@ -11,6 +11,7 @@ static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece ==
 
 void ClearBoard(BoardState& pos) {
   memset(pos.squares, 0, sizeof pos.squares);
+  memset(pos.pieceCounts, 0, sizeof pos.pieceCounts);
   for (int i = 0; i < 16; i++) {
     pos.rowBits[i] = kRowWalls;
     pos.fileBits[i] = kFileWalls;
@@ -50,9 +51,30 @@ inline void ClearBits(BoardState& pos, Square sq) {
   pos.fileBits[sq & 15] &= uint16_t(~(1u << (sq >> 4)));
 }
 
+inline void AddToList(BoardState& pos, Square sq, int piece) {
+  const int i = pos.pieceCounts[piece - 8]++;
+  pos.pieceSquares[piece - 8][i] = uint8_t(sq);
+  pos.listIndex[sq] = uint8_t(i);
+}
+
+// The list's last entry fills the gap.
+inline void RemoveFromList(BoardState& pos, Square sq, int piece) {
+  uint8_t* list = pos.pieceSquares[piece - 8];
+  const int i = pos.listIndex[sq], last = list[--pos.pieceCounts[piece - 8]];
+  list[i] = uint8_t(last);
+  pos.listIndex[last] = uint8_t(i);
+}
+
+inline void MoveInList(BoardState& pos, Square from, Square to, int piece) {
+  const int i = pos.listIndex[from];
+  pos.pieceSquares[piece - 8][i] = uint8_t(to);
+  pos.listIndex[to] = uint8_t(i);
+}
+
 inline void Place(BoardState& pos, Square sq, int piece) {
   pos.squares[sq] = uint8_t(piece);
   SetBits(pos, sq);
+  AddToList(pos, sq, piece);
   if (IsKingCode(piece)) KingPlaced(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum += PieceValue(piece, sq);
@@ -65,6 +87,7 @@ inline void Lift(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
   ClearBits(pos, sq);
+  RemoveFromList(pos, sq, piece);
   if (IsKingCode(piece)) KingLifted(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum -= PieceValue(piece, sq);
@@ -81,6 +104,7 @@ __attribute__((always_inline)) inline void BareSlide(BoardState& pos, Square fro
   ClearBits(pos, from);
   pos.squares[to] = uint8_t(piece);
   SetBits(pos, to);
+  MoveInList(pos, from, to, piece);
   if (IsKingCode(piece)) {
     KingLifted(pos, from, piece);
     KingPlaced(pos, to, piece);
@@ -97,6 +121,7 @@ __attribute__((always_inline)) inline void Slide(BoardState& pos, Square from, S
   if (king) KingLifted(pos, from, piece);
   pos.squares[to] = uint8_t(piece);
   SetBits(pos, to);
+  MoveInList(pos, from, to, piece);
   if (king) KingPlaced(pos, to, piece);
   if (IsRedPiece(piece))
     pos.redSum += kPieceSquareValue[piece - 8][to] - kPieceSquareValue[piece - 8][from];
@@ -136,6 +161,7 @@ __attribute__((always_inline)) inline void Restore(BoardState& pos, Move mv, int
   if (captured) {
     pos.squares[to] = uint8_t(captured);
     SetBits(pos, to);
+    AddToList(pos, to, captured);
     if (IsKingCode(captured)) KingPlaced(pos, to, captured);
   }
   pos.key = undo.key;
@@ -351,6 +377,17 @@ const char* PositionFault(const BoardState& pos) {
     }
     if (row != pos.rowBits[i] || file != pos.fileBits[i]) return "line occupancy differs from a fresh count";
   }
+  int listed = 0;
+  for (int p = 0; p < 15; p++) {
+    listed += pos.pieceCounts[p];
+    for (int i = 0; i < pos.pieceCounts[p]; i++) {
+      const int sq = pos.pieceSquares[p][i];
+      if (pos.squares[sq] != p + 8 || pos.listIndex[sq] != i) return "piece lists differ from the board";
+    }
+  }
+  int pieces = 0;
+  for (int sq = 0; sq < 256; sq++) pieces += pos.squares[sq] != 0;
+  if (listed != pieces) return "piece lists differ from the board";
   if (pos.side) XorKey(key, SideToMoveKey);
   if (key.slotKey != pos.key.slotKey || key.guard1 != pos.key.guard1 || key.guard2 != pos.key.guard2)
     return "key differs from a fresh count";

@@ -42,6 +42,11 @@ struct BoardState {
   // too; the squares of the walls hold 0.
   uint16_t rowBits[16];
   uint16_t fileBits[16];
+  // The squares of each piece code in no particular order, pieceSquares[piece - 8][0 ..
+  // pieceCounts[piece - 8] - 1], and the place of an occupied square's entry in its list.
+  uint8_t pieceCounts[15];
+  uint8_t pieceSquares[15][90];
+  uint8_t listIndex[256];
   int32_t redSum;
   int32_t blackSum;
   int32_t ply;          // moves and null moves made since the search root

@@ -78,9 +78,10 @@ __attribute__((always_inline)) inline int SliderMoves(const BoardState& pos, int
 
 // One generator per mode, so the landing test compiles to a single comparison, and one that
 // checks the list's capacity for when fewer than kMaxPieceMoves entries are left. Writes the
-// moves of the mover's piece on from at moves[n..] and returns the new count.
+// moves of the mover's piece on from, of the given kind, at moves[n..] and returns the new
+// count; a caller that knows the kind passes it as a constant and the switch folds away.
 template <bool kCapturesOnly, bool kNearFull, bool kCount = false>
-__attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int from, int* moves, int n) {
+__attribute__((always_inline)) inline int KindMoves(const BoardState& pos, int kind, int from, int* moves, int n) {
   const uint8_t* sq = pos.squares;
   const int side = pos.side;
   const int own = SideMark(side), foe = FoeMark(side);
@@ -93,7 +94,7 @@ __attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int 
   // Empty or an opponent piece in all-moves mode; an opponent piece only when capturing.
   auto lands = [&](int to) { return kCapturesOnly ? (sq[to] & foe) != 0 : (sq[to] & own) == 0; };
 
-  switch (sq[from] - own) {
+  switch (kind) {
     case kKing:
       for (int j = 0; j < kSteps.kingCount[from]; j++)
         if (lands(kSteps.kingTo[from][j])) add(kSteps.kingTo[from][j]);
@@ -144,9 +145,55 @@ __attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int 
   return n;
 }
 
+template <bool kCapturesOnly, bool kNearFull, bool kCount = false>
+__attribute__((always_inline)) inline int PieceMoves(const BoardState& pos, int from, int* moves, int n) {
+  return KindMoves<kCapturesOnly, kNearFull, kCount>(pos, pos.squares[from] - SideMark(pos.side), from, moves, n);
+}
+
+// The moves of every piece of one kind of the side to move, counted from the piece list.
+template <int kKind>
+inline int CountKind(const BoardState& pos, int n) {
+  const int code = SideMark(pos.side) + kKind - 8;
+  const uint8_t* list = pos.pieceSquares[code];
+  for (int i = 0, count = pos.pieceCounts[code]; i < count; i++)
+    n = KindMoves<false, false, true>(pos, kKind, list[i], nullptr, n);
+  return n;
+}
+
+// The captures of every piece of one kind of the side to move, at moves[n..], in list order.
+template <int kKind>
+inline int KindCaptures(const BoardState& pos, int* moves, int n) {
+  const int code = SideMark(pos.side) + kKind - 8;
+  const uint8_t* list = pos.pieceSquares[code];
+  for (int i = 0, count = pos.pieceCounts[code]; i < count; i++)
+    n = KindMoves<true, false>(pos, kKind, list[i], moves, n);
+  return n;
+}
+
+// The captures-only list for a side of at most 16 pieces, which have at most 8 captures each,
+// so that the list is never cut: kind by kind, so no piece needs telling apart, then put in
+// the generator's order by a stable sort on the source square (each piece's captures are
+// written together, in its own order).
+int ListCapturesByKind(const BoardState& pos, int* moves) {
+  int n = KindCaptures<kKing>(pos, moves, 0);
+  n = KindCaptures<kAdvisor>(pos, moves, n);
+  n = KindCaptures<kElephant>(pos, moves, n);
+  n = KindCaptures<kHorse>(pos, moves, n);
+  n = KindCaptures<kRook>(pos, moves, n);
+  n = KindCaptures<kCannon>(pos, moves, n);
+  n = KindCaptures<kPawn>(pos, moves, n);
+  for (int i = 1; i < n; i++) {
+    const int m = moves[i];
+    int j = i - 1;
+    for (; j >= 0 && MoveFrom(moves[j]) > MoveFrom(m); j--) moves[j + 1] = moves[j];
+    moves[j + 1] = m;
+  }
+  return n;
+}
+
 // Visits the squares in ascending order, eight a word, stopping only where the piece carries
 // the mover's mark. The margin is always empty, so rows 3..12 hold every piece.
-template <bool kCapturesOnly, bool kCount = false>
+template <bool kCapturesOnly>
 int Generate(const BoardState& pos, int* moves) {
   const uint8_t* sq = pos.squares;
   const uint64_t markBits = 0x0101010101010101ull * uint64_t(SideMark(pos.side));
@@ -159,11 +206,8 @@ int Generate(const BoardState& pos, int* moves) {
 #endif
     for (uint64_t mine = word & markBits; mine; mine &= mine - 1) {
       const int from = base + (__builtin_ctzll(mine) >> 3);
-      if (kCount)
-        n = PieceMoves<kCapturesOnly, false, true>(pos, from, moves, n);
-      else
-        n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(pos, from, moves, n)
-                                            : PieceMoves<kCapturesOnly, true>(pos, from, moves, n);
+      n = n <= kMaxMoves - kMaxPieceMoves ? PieceMoves<kCapturesOnly, false>(pos, from, moves, n)
+                                          : PieceMoves<kCapturesOnly, true>(pos, from, moves, n);
     }
   }
   return n;
@@ -295,10 +339,24 @@ int ListEvasions(const BoardState& pos, int* moves) {
 }
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
-  return capturesOnly ? Generate<true>(pos, moves) : Generate<false>(pos, moves);
+  if (capturesOnly) {
+    const uint8_t* counts = pos.pieceCounts + SideMark(pos.side) - 8;
+    const int pieces = counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] + counts[6];
+    return pieces <= 16 ? ListCapturesByKind(pos, moves) : Generate<true>(pos, moves);
+  }
+  return Generate<false>(pos, moves);
 }
 
-int CountMoves(const BoardState& pos) { return Generate<false, true>(pos, nullptr); }
+int CountMoves(const BoardState& pos) {
+  // Kind by kind, as the order does not matter, so no piece needs telling apart.
+  int n = CountKind<kKing>(pos, 0);
+  n = CountKind<kAdvisor>(pos, n);
+  n = CountKind<kElephant>(pos, n);
+  n = CountKind<kHorse>(pos, n);
+  n = CountKind<kRook>(pos, n);
+  n = CountKind<kCannon>(pos, n);
+  return CountKind<kPawn>(pos, n);
+}
 
 int ListPieceMoves(const BoardState& pos, Square from, int* moves) {
   return PieceMoves<false, false>(pos, from, moves, 0);

@@ -363,6 +363,24 @@ TEST(ListMoves, ListsWhatThePlainScanLists) {
   SetUpFen("4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w", board);  // cut at the capacity
   int fast[kMaxMoves], plain[kMaxMoves];
   EXPECT_EQ(Join(fast, ListMoves(board, fast, 0)), Join(plain, PlainListMoves(board, plain, 0)));
+  // 135 captures: the captures-only list is cut at the capacity too.
+  SetUpFen("RpRpRpRpR/pRpRpRpRp/pRp1H1R1H/R1pHCHpHC/pHC1H1H1H/R1pHpHpHp/pRp1H1H1H/RppHpHpHC/H1H1H1H1H/pRpRpHpRp w", board);
+  ASSERT_EQ(ListMoves(board, fast, 1), kMaxMoves);
+  EXPECT_EQ(Join(fast, kMaxMoves), Join(plain, PlainListMoves(board, plain, 1)));
+  // Crowded boards: a side of more than 16 pieces has its captures found square by square.
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; i++) {
+    Snapshot snap;
+    memset(snap.squares, 0, 256);
+    snap.side = i % 2;
+    for (int k = 20 + int(rng() % 50); k > 0; k--)
+      snap.squares[SquareAt(3 + int(rng() % 10), 3 + int(rng() % 9))] = uint8_t(SideMark(int(rng() % 2)) + int(rng() % 7));
+    Load(board, snap);
+    for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+      const int nf = ListMoves(board, fast, capturesOnly), np = PlainListMoves(board, plain, capturesOnly);
+      ASSERT_EQ(Join(fast, nf), Join(plain, np)) << Describe(snap) << " captures only " << capturesOnly;
+    }
+  }
 }
 
 // Every 16-bit move: IsPseudoLegal says 1 exactly when the all-moves list holds it, and never
