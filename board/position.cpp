@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/lines.h"
 #include "board/tables.h"
 
 BoardState position;
@@ -10,6 +11,11 @@ static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece ==
 
 void ClearBoard(BoardState& pos) {
   memset(pos.squares, 0, sizeof pos.squares);
+  memset(pos.pieceCounts, 0, sizeof pos.pieceCounts);
+  for (int i = 0; i < 16; i++) {
+    pos.rowBits[i] = kRowWalls;
+    pos.fileBits[i] = kFileWalls;
+  }
   pos.redSum = pos.blackSum = 0;
   pos.kingSquare[0] = pos.kingSquare[1] = 0;
   pos.kingCount[0] = pos.kingCount[1] = 0;
@@ -35,8 +41,40 @@ __attribute__((noinline)) void KingLifted(BoardState& pos, Square sq, int piece)
   }
 }
 
+inline void SetBits(BoardState& pos, Square sq) {
+  pos.rowBits[sq >> 4] |= uint16_t(1u << (sq & 15));
+  pos.fileBits[sq & 15] |= uint16_t(1u << (sq >> 4));
+}
+
+inline void ClearBits(BoardState& pos, Square sq) {
+  pos.rowBits[sq >> 4] &= uint16_t(~(1u << (sq & 15)));
+  pos.fileBits[sq & 15] &= uint16_t(~(1u << (sq >> 4)));
+}
+
+inline void AddToList(BoardState& pos, Square sq, int piece) {
+  const int i = pos.pieceCounts[piece - 8]++;
+  pos.pieceSquares[piece - 8][i] = uint8_t(sq);
+  pos.listIndex[sq] = uint8_t(i);
+}
+
+// The list's last entry fills the gap.
+inline void RemoveFromList(BoardState& pos, Square sq, int piece) {
+  uint8_t* list = pos.pieceSquares[piece - 8];
+  const int i = pos.listIndex[sq], last = list[--pos.pieceCounts[piece - 8]];
+  list[i] = uint8_t(last);
+  pos.listIndex[last] = uint8_t(i);
+}
+
+inline void MoveInList(BoardState& pos, Square from, Square to, int piece) {
+  const int i = pos.listIndex[from];
+  pos.pieceSquares[piece - 8][i] = uint8_t(to);
+  pos.listIndex[to] = uint8_t(i);
+}
+
 inline void Place(BoardState& pos, Square sq, int piece) {
   pos.squares[sq] = uint8_t(piece);
+  SetBits(pos, sq);
+  AddToList(pos, sq, piece);
   if (IsKingCode(piece)) KingPlaced(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum += PieceValue(piece, sq);
@@ -48,6 +86,8 @@ inline void Place(BoardState& pos, Square sq, int piece) {
 inline void Lift(BoardState& pos, Square sq) {
   int piece = pos.squares[sq];
   pos.squares[sq] = 0;
+  ClearBits(pos, sq);
+  RemoveFromList(pos, sq, piece);
   if (IsKingCode(piece)) KingLifted(pos, sq, piece);
   if (IsRedPiece(piece))
     pos.redSum -= PieceValue(piece, sq);
@@ -56,14 +96,32 @@ inline void Lift(BoardState& pos, Square sq) {
   XorKey(pos.key, PieceKey(piece, sq));
 }
 
-// Moves the piece from `from` to the empty square `to`: one colour test and one king test for
-// both squares.
-inline void Slide(BoardState& pos, Square from, Square to) {
+// The board's share of moving a piece from `from` to the empty square `to`: squares, line
+// words and kings, not the sums or the key.
+__attribute__((always_inline)) inline void BareSlide(BoardState& pos, Square from, Square to) {
   const int piece = pos.squares[from];
   pos.squares[from] = 0;
+  ClearBits(pos, from);
+  pos.squares[to] = uint8_t(piece);
+  SetBits(pos, to);
+  MoveInList(pos, from, to, piece);
+  if (IsKingCode(piece)) {
+    KingLifted(pos, from, piece);
+    KingPlaced(pos, to, piece);
+  }
+}
+
+// Moves the piece from `from` to the empty square `to`: one colour test and one king test for
+// both squares.
+__attribute__((always_inline)) inline void Slide(BoardState& pos, Square from, Square to) {
+  const int piece = pos.squares[from];
+  pos.squares[from] = 0;
+  ClearBits(pos, from);
   const bool king = IsKingCode(piece);
   if (king) KingLifted(pos, from, piece);
   pos.squares[to] = uint8_t(piece);
+  SetBits(pos, to);
+  MoveInList(pos, from, to, piece);
   if (king) KingPlaced(pos, to, piece);
   if (IsRedPiece(piece))
     pos.redSum += kPieceSquareValue[piece - 8][to] - kPieceSquareValue[piece - 8][from];
@@ -79,7 +137,10 @@ void PlacePiece(BoardState& pos, Square sq, int piece) { Place(pos, sq, piece); 
 
 void LiftPiece(BoardState& pos, Square sq) { Lift(pos, sq); }
 
-int ShiftPiece(BoardState& pos, Move mv) {
+namespace {
+
+// ShiftPiece and UnshiftPiece, inlined into making and taking back moves.
+__attribute__((always_inline)) inline int Shift(BoardState& pos, Move mv) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   int captured = pos.squares[to];
   if (captured) Lift(pos, to);
@@ -87,31 +148,49 @@ int ShiftPiece(BoardState& pos, Move mv) {
   return captured;
 }
 
-void UnshiftPiece(BoardState& pos, Move mv, int captured) {
+__attribute__((always_inline)) inline void Unshift(BoardState& pos, Move mv, int captured) {
   Square from = MoveFrom(mv), to = MoveTo(mv);
   Slide(pos, to, from);
   if (captured) Place(pos, to, captured);
 }
 
+// Unshift for the board alone, and the key and sums saved before the move put back.
+__attribute__((always_inline)) inline void Restore(BoardState& pos, Move mv, int captured, const UndoRecord& undo) {
+  const Square from = MoveFrom(mv), to = MoveTo(mv);
+  BareSlide(pos, to, from);
+  if (captured) {
+    pos.squares[to] = uint8_t(captured);
+    SetBits(pos, to);
+    AddToList(pos, to, captured);
+    if (IsKingCode(captured)) KingPlaced(pos, to, captured);
+  }
+  pos.key = undo.key;
+  pos.redSum = undo.redSum;
+  pos.blackSum = undo.blackSum;
+}
+
+}  // namespace
+
+int ShiftPiece(BoardState& pos, Move mv) { return Shift(pos, mv); }
+
+void UnshiftPiece(BoardState& pos, Move mv, int captured) { Unshift(pos, mv, captured); }
+
 namespace {
 
-// Step from a toward b when they share a row or file, else 0.
-inline int LineStep(int a, int b) {
-  if (OnOneRow(a, b)) return b > a ? 1 : -1;
-  if (OnOneFile(a, b)) return b > a ? 16 : -16;
+// 1 + the direction from a toward b when they share a row or file (see board/lines.h), else 0.
+inline int LineDirection(int a, int b) {
+  if (OnOneRow(a, b)) return b > a ? 3 : 2;
+  if (OnOneFile(a, b)) return b > a ? 4 : 1;
   return 0;
 }
 
 // The attacks KingUnderAttack finds along one line from k: the first piece a rook or king of
-// the attacker (mark att), or the second a cannon.
-inline bool LineAttacked(const uint8_t* sq, int k, int d, int att) {
-  int x = k + d;
-  while (kBoardSquare[x] && !sq[x]) x += d;
-  if (!kBoardSquare[x]) return false;
-  if (sq[x] == att + kRook || sq[x] == att + kKing) return true;
-  x += d;
-  while (kBoardSquare[x] && !sq[x]) x += d;
-  return kBoardSquare[x] && sq[x] == att + kCannon;
+// the attacker (mark att), or the second a cannon. Walls hold 0 and match no piece.
+__attribute__((always_inline)) inline bool LineAttacked(const BoardState& pos, int k, int j, int att) {
+  int first, second;
+  RayEnds(pos, k, j, first, second);
+  const int p = pos.squares[first];
+  return p == att + kRook || p == att + kKing || pos.squares[second] == att + kCannon;
 }
 
 // By x - k + 256, for a square x near k: legOf tells 1 + j when x is the leg k +
@@ -144,12 +223,13 @@ inline bool LegAttacked(const uint8_t* sq, int k, int leg, int att) {
 // vacated by the move can have changed; the moved piece itself is the attacker's when
 // movedAttacker is set, and then attacks as a horse or a pawn from `to` too. Entering a square
 // that held a piece changes no line unless the piece entering attacks.
-bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int captured, bool movedAttacker) {
+bool AttackedAfterMove(const BoardState& pos, int k, int att, int from, int to, int captured, bool movedAttacker) {
   if (!k) return false;
-  const int d1 = LineStep(k, from);
-  if (d1 && LineAttacked(sq, k, d1, att)) return true;
-  const int d2 = LineStep(k, to);
-  if (d2 && d2 != d1 && (movedAttacker || !captured) && LineAttacked(sq, k, d2, att)) return true;
+  const uint8_t* sq = pos.squares;
+  const int d1 = LineDirection(k, from);
+  if (d1 && LineAttacked(pos, k, d1 - 1, att)) return true;
+  const int d2 = LineDirection(k, to);
+  if (d2 && d2 != d1 && (movedAttacker || !captured) && LineAttacked(pos, k, d2 - 1, att)) return true;
   if (LegAttacked(sq, k, from, att)) return true;
   if (!movedAttacker) return false;
   const int piece = sq[to];
@@ -167,7 +247,7 @@ bool AttackedAfterMove(const uint8_t* sq, int k, int att, int from, int to, int 
 
 bool MayMeetCheck(Square k, Square from, Square to) {
   // Landing on a leg blocks a horse, landing on a horse takes it.
-  return LineStep(k, to) || LineStep(k, from) || kNear.legOf[to - k + 256] || kNear.horseLeg[to - k + 256];
+  return LineDirection(k, to) || LineDirection(k, from) || kNear.legOf[to - k + 256] || kNear.horseLeg[to - k + 256];
 }
 
 bool PlayMove(BoardState& pos, Move mv) {
@@ -184,12 +264,16 @@ bool PlayMove(BoardState& pos, Move mv) {
   const bool moverSafe = (h > 1 && last.move && !last.inCheck) || afterNull;
   const bool otherSafe = (h > 1 && last.move) || (afterNull && !pos.records[h - 2].inCheck);
   if (h > 1 && last.move && last.inCheck && !kingMoves && !MayMeetCheck(pos.kingSquare[s], from, to)) return false;
-  int captured = ShiftPiece(pos, mv);
+  UndoRecord& undo = pos.undo[h];
+  undo.key = pos.key;
+  undo.redSum = pos.redSum;
+  undo.blackSum = pos.blackSum;
+  int captured = Shift(pos, mv);
   const bool exposed = moverSafe && !kingMoves
-                           ? AttackedAfterMove(pos.squares, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
+                           ? AttackedAfterMove(pos, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
                            : KingUnderAttack(pos);
   if (exposed) {
-    UnshiftPiece(pos, mv, captured);
+    Restore(pos, mv, captured, undo);
     return false;
   }
   pos.side = 1 - pos.side;
@@ -199,7 +283,7 @@ bool PlayMove(BoardState& pos, Move mv) {
   rec.captured = uint8_t(captured);
   // Taking a king can change which king counts.
   rec.inCheck = otherSafe && !IsKingCode(captured)
-                    ? AttackedAfterMove(pos.squares, pos.kingSquare[1 - s], SideMark(s), from, to, captured, true)
+                    ? AttackedAfterMove(pos, pos.kingSquare[1 - s], SideMark(s), from, to, captured, true)
                     : KingUnderAttack(pos);
   rec.priorSlotKey = prior;
   pos.recordCount++;
@@ -210,10 +294,9 @@ bool PlayMove(BoardState& pos, Move mv) {
 void TakeBackMove(BoardState& pos) {
   pos.ply--;
   pos.side = 1 - pos.side;
-  XorKey(pos.key, SideToMoveKey);
   pos.recordCount--;
   const MoveRecord& rec = pos.records[pos.recordCount];
-  UnshiftPiece(pos, rec.move, rec.captured);
+  Restore(pos, rec.move, rec.captured, pos.undo[pos.recordCount]);
 }
 
 void PlayNullMove(BoardState& pos) {
@@ -248,18 +331,10 @@ bool KingUnderAttack(const BoardState& pos) {
     if (sq[k + kHorseDeltaByDiagonal[j][1]] == opp + kHorse) return true;
   }
 
-  for (int j = 0; j < 4; j++) {
-    const int d = kOrthogonalDelta[j];
-    int x = k + d;
-    while (kBoardSquare[x] && !sq[x]) x += d;
-    if (!kBoardSquare[x]) continue;
-    if (sq[x] == opp + kRook || sq[x] == opp + kKing) return true;
-    // Anything else is a screen: only a cannon behind it attacks.
-    x += d;
-    while (kBoardSquare[x] && !sq[x]) x += d;
-    if (kBoardSquare[x] && sq[x] == opp + kCannon) return true;
-  }
-  return false;
+  // Along each line the first piece attacks if it is a rook or king; anything else is a screen,
+  // and only a cannon behind it attacks.
+  return LineAttacked(pos, k, 0, opp) || LineAttacked(pos, k, 1, opp) || LineAttacked(pos, k, 2, opp) ||
+         LineAttacked(pos, k, 3, opp);
 }
 
 void SetupPosition(BoardState& pos, const uint8_t* grid) {
@@ -294,6 +369,25 @@ const char* PositionFault(const BoardState& pos) {
   for (int s = 0; s < 2; s++)
     if (kingSquare[s] != pos.kingSquare[s] || kingCount[s] != pos.kingCount[s])
       return "kings differ from a fresh count";
+  for (int i = 0; i < 16; i++) {
+    int row = kRowWalls, file = kFileWalls;
+    for (int j = 0; j < 16; j++) {
+      if (pos.squares[16 * i + j]) row |= 1 << j;
+      if (pos.squares[16 * j + i]) file |= 1 << j;
+    }
+    if (row != pos.rowBits[i] || file != pos.fileBits[i]) return "line occupancy differs from a fresh count";
+  }
+  int listed = 0;
+  for (int p = 0; p < 15; p++) {
+    listed += pos.pieceCounts[p];
+    for (int i = 0; i < pos.pieceCounts[p]; i++) {
+      const int sq = pos.pieceSquares[p][i];
+      if (pos.squares[sq] != p + 8 || pos.listIndex[sq] != i) return "piece lists differ from the board";
+    }
+  }
+  int pieces = 0;
+  for (int sq = 0; sq < 256; sq++) pieces += pos.squares[sq] != 0;
+  if (listed != pieces) return "piece lists differ from the board";
   if (pos.side) XorKey(key, SideToMoveKey);
   if (key.slotKey != pos.key.slotKey || key.guard1 != pos.key.guard1 || key.guard2 != pos.key.guard2)
     return "key differs from a fresh count";
@@ -306,6 +400,7 @@ void TrimRecords(BoardState& pos) {
   const int first = pos.recordCount - kRecordsKept;
   pos.records[0] = MoveRecord{0, 0, 0, pos.records[first].priorSlotKey};
   memmove(&pos.records[1], &pos.records[first], kRecordsKept * sizeof(MoveRecord));
+  memmove(&pos.undo[1], &pos.undo[first], kRecordsKept * sizeof(UndoRecord));
   pos.recordCount = kRecordsKept + 1;
 }
 

@@ -21,6 +21,14 @@ struct MoveRecord {
   uint32_t priorSlotKey;  // slotKey of the position the move was made from
 };
 
+// The key and value sums before the move of records[i], so that taking a move back restores
+// them instead of undoing each piece's share.
+struct UndoRecord {
+  KeyTriple key;
+  int32_t redSum;
+  int32_t blackSum;
+};
+
 struct BoardState {
   int32_t side;
   // Each side's first king in square order (0 for none) and how many it has: a set-up board may
@@ -28,13 +36,28 @@ struct BoardState {
   uint8_t kingSquare[2];
   uint8_t kingCount[2];
   uint8_t squares[256];
+  // Occupancy by line: bit f of rowBits[r] and bit r of fileBits[f] tell that square 16r + f
+  // holds a piece. Two wall bits beyond each edge of the board are always set (kRowWalls,
+  // kFileWalls), so a ray always ends on a set bit, and the second set bit after it is there
+  // too; the squares of the walls hold 0.
+  uint16_t rowBits[16];
+  uint16_t fileBits[16];
+  // The squares of each piece code in no particular order, pieceSquares[piece - 8][0 ..
+  // pieceCounts[piece - 8] - 1], and the place of an occupied square's entry in its list.
+  uint8_t pieceCounts[15];
+  uint8_t pieceSquares[15][90];
+  uint8_t listIndex[256];
   int32_t redSum;
   int32_t blackSum;
   int32_t ply;          // moves and null moves made since the search root
   int32_t recordCount;  // records in use; records[recordCount - 1] is the last move made
   MoveRecord records[kRecordStackSize];
   KeyTriple key;
+  UndoRecord undo[kRecordStackSize];  // beside records: undo[i] before the move of records[i]
 };
+
+constexpr uint16_t kRowWalls = 0x3006;   // files 1, 2, 12, 13
+constexpr uint16_t kFileWalls = 0x6006;  // rows 1, 2, 13, 14
 
 // 10 rows of 9 files; byte 9r + f is square (r + 3) * 16 + f + 3, row 0 black's back rank.
 typedef uint8_t BoardGrid[90];

@@ -23,9 +23,21 @@ bool LeavesKingAttacked(BoardState& pos, int move) {
   const uint8_t captured = sq[to];
   sq[to] = sq[from];
   sq[from] = 0;
+  // The source empties; the destination's bit changes only when it was empty.
+  const uint16_t fromRow = pos.rowBits[from >> 4], fromFile = pos.fileBits[from & 15];
+  const uint16_t toRow = pos.rowBits[to >> 4], toFile = pos.fileBits[to & 15];
+  pos.rowBits[from >> 4] = uint16_t(fromRow & ~(1u << (from & 15)));
+  pos.fileBits[from & 15] = uint16_t(fromFile & ~(1u << (from >> 4)));
+  pos.rowBits[to >> 4] |= uint16_t(1u << (to & 15));
+  pos.fileBits[to & 15] |= uint16_t(1u << (to >> 4));
   if (from == k) pos.kingSquare[pos.side] = uint8_t(to);
   const bool attacked = KingUnderAttack(pos);
   pos.kingSquare[pos.side] = uint8_t(k);
+  // Saved before either change, so restoring them holds when from and to share a line.
+  pos.rowBits[to >> 4] = toRow;
+  pos.fileBits[to & 15] = toFile;
+  pos.rowBits[from >> 4] = fromRow;
+  pos.fileBits[from & 15] = fromFile;
   sq[from] = sq[to];
   sq[to] = captured;
   return attacked;
@@ -38,20 +50,22 @@ uint8_t riskMap[256];
 }  // namespace
 
 int CountLegalMoves(BoardState& pos) {
+  // Counted first, listed only where moves must be looked at one by one.
+  const int total = CountMoves(pos);
   int moves[kMaxMoves];
-  const int n = ListMoves(pos, moves, 0);
   const uint8_t* sq = pos.squares;
   const int foe = FoeMark(pos.side);
   // KingUnderAttack looks at the first own king only, and no move but a king's changes which
   // that is. Without a king nothing is ever refused.
   const int k = pos.kingSquare[pos.side];
-  if (!k) return n;
+  if (!k) return total < kMaxMoves ? total : kMaxMoves;
   // The last move's record says whether it gave check; a set-up position has to be tested. A
   // second king of the mover is left to the plain test, as its moves can change which king
   // KingUnderAttack finds.
   const MoveRecord& last = pos.records[pos.recordCount - 1];
   const bool inCheck = pos.recordCount > 1 && last.move ? last.inCheck : KingUnderAttack(pos);
   if (inCheck || pos.kingCount[pos.side] > 1) {
+    const int n = ListMoves(pos, moves, 0);
     const int king = SideMark(pos.side) + kKing;
     int legal = 0;
     for (int i = 0; i < n; i++) {
@@ -94,9 +108,9 @@ int CountLegalMoves(BoardState& pos) {
 
   // With no risky destination, only the moves of the pieces on risky sources need trying, and
   // a full list holds them all.
-  if (!(firsts[0] | firsts[1] | firsts[2] | firsts[3]) && n < kMaxMoves) {
+  if (!(firsts[0] | firsts[1] | firsts[2] | firsts[3]) && total < kMaxMoves) {
     const int own = SideMark(pos.side);
-    int legal = n;
+    int legal = total;
     for (int i = 0; i < ns; i++) {
       if (!(sq[sources[i]] & own)) continue;
       int mine[kMaxMoves];
@@ -106,6 +120,7 @@ int CountLegalMoves(BoardState& pos) {
     return legal;
   }
 
+  const int n = ListMoves(pos, moves, 0);
   int marked[17 + 2 * 4 + 4 + 1], m = 0;
   auto mark = [&](int x, uint8_t kind) {
     riskMap[x] |= kind;

@@ -28,7 +28,7 @@ int Quiesce(int alpha, int beta) {
   // In check every move is tried, and there is no standing pat; otherwise the side to move may
   // stand on the static score and tries captures only, the biggest gain first.
   if (position.records[position.recordCount - 1].inCheck) {
-    count = ListMoves(position, moves, 0);
+    count = ListEvasions(position, moves);
     SortByHistory(moves, count);
   } else {
     int s = Evaluate();

@@ -205,6 +205,9 @@ TEST_F(BoardTest, PositionFaultNamesWhatDrifted) {
       {"value sums differ from a fresh count", [](BoardState& p) { p.blackSum++; }},
       {"kings differ from a fresh count", [](BoardState& p) { p.kingSquare[kBlack]++; }},
       {"kings differ from a fresh count", [](BoardState& p) { p.kingCount[kRed] = 2; }},
+      {"line occupancy differs from a fresh count", [](BoardState& p) { p.fileBits[7] ^= 1 << 8; }},
+      {"piece lists differ from the board", [](BoardState& p) { p.pieceCounts[kPawn]--; }},
+      {"piece lists differ from the board", [](BoardState& p) { p.pieceSquares[kRook][0] = p.pieceSquares[kRook][1]; }},
   };
   for (const Case& c : cases) {
     SetupPosition(position, nullptr);

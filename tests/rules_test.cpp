@@ -363,6 +363,24 @@ TEST(ListMoves, ListsWhatThePlainScanLists) {
   SetUpFen("4k4/8R/7R1/6R2/5R3/4R4/3R5/2R6/1R7/R8 w", board);  // cut at the capacity
   int fast[kMaxMoves], plain[kMaxMoves];
   EXPECT_EQ(Join(fast, ListMoves(board, fast, 0)), Join(plain, PlainListMoves(board, plain, 0)));
+  // 135 captures: the captures-only list is cut at the capacity too.
+  SetUpFen("RpRpRpRpR/pRpRpRpRp/pRp1H1R1H/R1pHCHpHC/pHC1H1H1H/R1pHpHpHp/pRp1H1H1H/RppHpHpHC/H1H1H1H1H/pRpRpHpRp w", board);
+  ASSERT_EQ(ListMoves(board, fast, 1), kMaxMoves);
+  EXPECT_EQ(Join(fast, kMaxMoves), Join(plain, PlainListMoves(board, plain, 1)));
+  // Crowded boards: a side of more than 16 pieces has its captures found square by square.
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; i++) {
+    Snapshot snap;
+    memset(snap.squares, 0, 256);
+    snap.side = i % 2;
+    for (int k = 20 + int(rng() % 50); k > 0; k--)
+      snap.squares[SquareAt(3 + int(rng() % 10), 3 + int(rng() % 9))] = uint8_t(SideMark(int(rng() % 2)) + int(rng() % 7));
+    Load(board, snap);
+    for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+      const int nf = ListMoves(board, fast, capturesOnly), np = PlainListMoves(board, plain, capturesOnly);
+      ASSERT_EQ(Join(fast, nf), Join(plain, np)) << Describe(snap) << " captures only " << capturesOnly;
+    }
+  }
 }
 
 // Every 16-bit move: IsPseudoLegal says 1 exactly when the all-moves list holds it, and never
@@ -408,6 +426,43 @@ TEST(ListMoves, CapturesOnlyIsTheCaptureSubsetInOrder) {
     const int nc = ListMoves(board, captures, 1);
     ASSERT_EQ(Join(captures, nc), Join(subset, k)) << Describe(snap);
   }
+}
+
+// A side in check gets part of the all-moves list: in its order, and with every move that
+// PlayMove accepts. Checked at each position and after each accepted move, where checks abound.
+TEST(ListEvasions, KeepsEveryLegalMoveInListOrder) {
+  int checked = 0;
+  auto expectKept = [&](BoardState& pos, const std::string& where) {
+    int all[kMaxMoves], kept[kMaxMoves];
+    const int n = ListMoves(pos, all, 0), m = ListEvasions(pos, kept);
+    checked += KingUnderAttack(pos) && m < n;
+    int j = 0;
+    for (int i = 0; i < n; i++) {
+      const bool listed = j < m && kept[j] == all[i];
+      j += listed;
+      if (listed || !PlayMove(pos, all[i])) continue;
+      TakeBackMove(pos);
+      FAIL() << where << ": legal " << MoveToText(all[i]) << " dropped";
+    }
+    ASSERT_EQ(j, m) << where << ": " << Join(kept, m) << " not within " << Join(all, n);
+  };
+  for (const Snapshot& snap : Positions()) {
+    Load(board, snap);
+    ASSERT_NO_FATAL_FAILURE(expectKept(board, Describe(snap)));
+    int moves[kMaxMoves];
+    const int n = ListMoves(board, moves, 0);
+    for (int i = 0; i < n; i++) {
+      if (!PlayMove(board, moves[i])) continue;
+      ASSERT_NO_FATAL_FAILURE(expectKept(board, Describe(snap) + " " + MoveToText(moves[i])));
+      TakeBackMove(board);
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  // Eight rooks and a king in check: the whole list is cut, and so is what is kept of it.
+  SetUpFen("4k4/r8/1r7/2r6/3r5/5r3/6r2/7r1/8r/4R4 b", board);
+  int moves[kMaxMoves];
+  ASSERT_EQ(ListMoves(board, moves, 0), kMaxMoves);
+  expectKept(board, "the cut list");
 }
 
 // Perft counts the last ply without making the moves; it must count what PlayMove accepts,
