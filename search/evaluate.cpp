@@ -18,14 +18,14 @@ const char* const kEvalTermName[kEvalTermCount] = {
 
 namespace {
 
-// A set-up board may hold up to 89 pieces of one kind.
-constexpr int kMaxOfKind = 90;
+// A set-up board may hold 89 pieces of one side.
+constexpr int kMaxPieces = 90;
 
-// One side's pieces as the board scan finds them, by kind, and the files its pawns stand on.
-struct SideList {
-  uint8_t at[7][kMaxOfKind];
-  int count[7];
-  unsigned pawnFiles;
+// What one side's scan tells the other: its pieces that can attack a palace, and its guards.
+struct SideCounts {
+  int attackers;  // rooks, horses and cannons
+  int rooks;
+  int advisors, elephants;
 };
 
 // Rank counted from the side's own back rank (0) to the enemy's (9).
@@ -79,135 +79,147 @@ inline LineEnds LookAlong(unsigned m, int p) {
 inline Square RowSquare(int row, int x) { return row * 16 + 1 + x; }
 inline Square FileSquare(int file, int x) { return (x + 1) * 16 + file; }
 
+// The terms of one side's pieces (its squares in board order), but for the guards against the
+// other side's attackers, which need both sides' counts.
 template <class Sink>
-void ScoreSide(const uint8_t* b, const Lines& lines, const SideList& own, const SideList& foe, int s,
-               Square ownKing, Square foeKing, Sink& sink) {
+SideCounts ScoreSide(const uint8_t* b, const Lines& lines, const uint8_t* pieces, int n, int s, Square ownKing,
+                     Square foeKing, Sink& sink) {
   const int ownMark = SideMark(s), foeMark = FoeMark(s);
+  int advisors = 0, elephants = 0, horses = 0, rooks = 0, cannons = 0;
+  int advisorsLinked = 0, elephantsLinked = 0;
+  int horseMobility = 0, blocked = 0, trapped = 0, edge = 0, horseZone = 0;
+  int cannonMobility = 0, captures = 0, hollow = 0, bottom = 0, cannonZone = 0;
+  int crossed = 0, central = 0, pairs = 0, last = 0, pawnZone = 0;
+  unsigned pawnFiles = 0;
+  uint8_t rookAt[kMaxPieces];
 
-  sink.Add(kTermAdvisor, s, own.count[kAdvisor]);
-  sink.Add(kTermElephant, s, own.count[kElephant]);
-  sink.Add(kTermHorse, s, own.count[kHorse]);
-  sink.Add(kTermRook, s, own.count[kRook]);
-  sink.Add(kTermCannon, s, own.count[kCannon]);
+  for (int i = 0; i < n; i++) {
+    const Square sq = pieces[i];
+    switch (b[sq] & 7) {
+      case kAdvisor:
+        // A pair guarding each other is counted from the one on the lower row.
+        advisors++;
+        advisorsLinked += (b[sq + 15] == ownMark + kAdvisor) + (b[sq + 17] == ownMark + kAdvisor);
+        break;
+      case kElephant:
+        elephants++;
+        elephantsLinked += (b[sq + 30] == ownMark + kElephant && !b[sq + 15]) +
+                           (b[sq + 34] == ownMark + kElephant && !b[sq + 17]);
+        break;
+      case kHorse: {
+        horses++;
+        int moves = 0;
+        for (int j = 0; j < 4; j++) {
+          const Square leg = sq + kOrthogonalDelta[j];
+          const Square t0 = sq + kHorseDeltaByLeg[j][0], t1 = sq + kHorseDeltaByLeg[j][1];
+          const int reach = kBoardSquare[t0] + kBoardSquare[t1];
+          if (b[leg]) {
+            blocked += reach != 0;
+            continue;
+          }
+          moves += (kBoardSquare[t0] && !(b[t0] & ownMark)) + (kBoardSquare[t1] && !(b[t1] & ownMark));
+        }
+        horseMobility += moves;
+        trapped += moves <= 1;
+        edge += SquareFile(sq) == 3 || SquareFile(sq) == 11;
+        horseZone += NearEnemyPalace(sq, s);
+        break;
+      }
+      case kRook:
+        rookAt[rooks++] = uint8_t(sq);
+        break;
+      case kCannon: {
+        cannons++;
+        const int row = SquareRow(sq), file = SquareFile(sq);
+        const LineEnds h = LookAlong(lines.rows[row - 3], file - 1);
+        const LineEnds v = LookAlong(lines.files[file - 3], row - 1);
+        cannonMobility += h.hi1 - h.lo1 - 2 + v.hi1 - v.lo1 - 2;
+        captures += !!(b[RowSquare(row, h.hi2)] & foeMark) + !!(b[RowSquare(row, h.lo2)] & foeMark);
+        captures += !!(b[FileSquare(file, v.hi2)] & foeMark) + !!(b[FileSquare(file, v.lo2)] & foeMark);
+        // The first piece met is the enemy king itself: nothing can step between without
+        // becoming the screen of a check.
+        hollow += (RowSquare(row, h.hi1) == foeKing) + (RowSquare(row, h.lo1) == foeKing);
+        hollow += (FileSquare(file, v.hi1) == foeKing) + (FileSquare(file, v.lo1) == foeKing);
+        bottom += OwnRank(sq, s) == 9;
+        cannonZone += NearEnemyPalace(sq, s);
+        break;
+      }
+      case kPawn: {
+        const int rank = OwnRank(sq, s), file = SquareFile(sq);
+        pawnFiles |= 1u << file;
+        if (rank < 5) break;
+        crossed++;
+        central += file >= 6 && file <= 8 && rank < 9;
+        pairs += b[sq + 1] == ownMark + kPawn;
+        last += rank == 9;
+        pawnZone += NearEnemyPalace(sq, s);
+        break;
+      }
+      default:
+        break;
+    }
+  }
 
-  int mobility = 0, openFile = 0, zone = 0, linked = 0;
-  for (int i = 0; i < own.count[kRook]; i++) {
-    const Square r = own.at[kRook][i];
+  // Rooks last: an open file wants the pawns known.
+  int rookMobility = 0, openFile = 0, rookZone = 0, rooksLinked = 0;
+  for (int i = 0; i < rooks; i++) {
+    const Square r = rookAt[i];
     const int row = SquareRow(r), file = SquareFile(r);
     const LineEnds h = LookAlong(lines.rows[row - 3], file - 1);
     const LineEnds v = LookAlong(lines.files[file - 3], row - 1);
-    mobility += h.hi1 - h.lo1 - 2 + v.hi1 - v.lo1 - 2;
-    mobility += !!(b[RowSquare(row, h.hi1)] & foeMark) + !!(b[RowSquare(row, h.lo1)] & foeMark);
-    mobility += !!(b[FileSquare(file, v.hi1)] & foeMark) + !!(b[FileSquare(file, v.lo1)] & foeMark);
+    rookMobility += h.hi1 - h.lo1 - 2 + v.hi1 - v.lo1 - 2;
+    rookMobility += !!(b[RowSquare(row, h.hi1)] & foeMark) + !!(b[RowSquare(row, h.lo1)] & foeMark);
+    rookMobility += !!(b[FileSquare(file, v.hi1)] & foeMark) + !!(b[FileSquare(file, v.lo1)] & foeMark);
     // A pair of rooks seeing each other is counted from the lower one.
-    linked += (b[RowSquare(row, h.hi1)] == ownMark + kRook) + (b[FileSquare(file, v.hi1)] == ownMark + kRook);
-    openFile += !(own.pawnFiles >> file & 1);
-    zone += NearEnemyPalace(r, s);
+    rooksLinked += (b[RowSquare(row, h.hi1)] == ownMark + kRook) + (b[FileSquare(file, v.hi1)] == ownMark + kRook);
+    openFile += !(pawnFiles >> file & 1);
+    rookZone += NearEnemyPalace(r, s);
   }
-  sink.Add(kTermRookMobility, s, mobility);
-  sink.Add(kTermRookOpenFile, s, openFile);
-  sink.Add(kTermZoneRook, s, zone);
-  sink.Add(kTermRooksLinked, s, linked);
 
-  int blocked = 0, trapped = 0, edge = 0;
-  mobility = zone = 0;
-  for (int i = 0; i < own.count[kHorse]; i++) {
-    const Square h = own.at[kHorse][i];
-    int moves = 0;
-    for (int j = 0; j < 4; j++) {
-      const Square leg = h + kOrthogonalDelta[j];
-      if (!kBoardSquare[leg]) continue;
-      const Square t0 = h + kHorseDeltaByLeg[j][0], t1 = h + kHorseDeltaByLeg[j][1];
-      if (b[leg]) {
-        blocked += kBoardSquare[t0] || kBoardSquare[t1];
-        continue;
-      }
-      moves += kBoardSquare[t0] && !(b[t0] & ownMark);
-      moves += kBoardSquare[t1] && !(b[t1] & ownMark);
-    }
-    mobility += moves;
-    trapped += moves <= 1;
-    edge += SquareFile(h) == 3 || SquareFile(h) == 11;
-    zone += NearEnemyPalace(h, s);
-  }
-  sink.Add(kTermHorseMobility, s, mobility);
-  sink.Add(kTermHorseLegBlocked, s, blocked);
-  sink.Add(kTermHorseTrapped, s, trapped);
-  sink.Add(kTermHorseEdge, s, edge);
-  sink.Add(kTermZoneHorse, s, zone);
-
-  int captures = 0, hollow = 0, bottom = 0;
-  mobility = zone = 0;
-  for (int i = 0; i < own.count[kCannon]; i++) {
-    const Square c = own.at[kCannon][i];
-    const int row = SquareRow(c), file = SquareFile(c);
-    const LineEnds h = LookAlong(lines.rows[row - 3], file - 1);
-    const LineEnds v = LookAlong(lines.files[file - 3], row - 1);
-    mobility += h.hi1 - h.lo1 - 2 + v.hi1 - v.lo1 - 2;
-    captures += !!(b[RowSquare(row, h.hi2)] & foeMark) + !!(b[RowSquare(row, h.lo2)] & foeMark);
-    captures += !!(b[FileSquare(file, v.hi2)] & foeMark) + !!(b[FileSquare(file, v.lo2)] & foeMark);
-    // The first piece met is the enemy king itself: nothing can step between without
-    // becoming the screen of a check.
-    hollow += (RowSquare(row, h.hi1) == foeKing) + (RowSquare(row, h.lo1) == foeKing);
-    hollow += (FileSquare(file, v.hi1) == foeKing) + (FileSquare(file, v.lo1) == foeKing);
-    bottom += OwnRank(c, s) == 9;
-    zone += NearEnemyPalace(c, s);
-  }
-  sink.Add(kTermCannonMobility, s, mobility);
-  sink.Add(kTermCannonCapture, s, captures);
-  sink.Add(kTermHollowCannon, s, hollow);
-  sink.Add(kTermBottomCannon, s, bottom);
-  sink.Add(kTermZoneCannon, s, zone);
-
-  int crossed = 0, central = 0, pairs = 0, last = 0;
-  zone = 0;
-  for (int i = 0; i < own.count[kPawn]; i++) {
-    const Square p = own.at[kPawn][i];
-    const int rank = OwnRank(p, s), file = SquareFile(p);
-    if (rank < 5) continue;
-    crossed++;
-    central += file >= 6 && file <= 8 && rank < 9;
-    pairs += b[p + 1] == ownMark + kPawn;
-    last += rank == 9;
-    zone += NearEnemyPalace(p, s);
-  }
+  sink.Add(kTermAdvisor, s, advisors);
+  sink.Add(kTermElephant, s, elephants);
+  sink.Add(kTermHorse, s, horses);
+  sink.Add(kTermRook, s, rooks);
+  sink.Add(kTermCannon, s, cannons);
   sink.Add(kTermPawnCrossed, s, crossed);
   sink.Add(kTermPawnCentral, s, central);
   sink.Add(kTermPawnPair, s, pairs);
   sink.Add(kTermPawnBottom, s, last);
-  sink.Add(kTermZonePawn, s, zone);
-
-  // The palace's guards against what can attack it.
-  const int attackers = foe.count[kRook] + foe.count[kHorse] + foe.count[kCannon];
-  const int advisors = own.count[kAdvisor], elephants = own.count[kElephant];
-  sink.Add(kTermAdvisorMissing, s, (advisors < 2 ? 2 - advisors : 0) * attackers);
-  sink.Add(kTermElephantMissing, s, (elephants < 2 ? 2 - elephants : 0) * attackers);
+  sink.Add(kTermRookMobility, s, rookMobility);
+  sink.Add(kTermRookOpenFile, s, openFile);
+  sink.Add(kTermHorseMobility, s, horseMobility);
+  sink.Add(kTermHorseLegBlocked, s, blocked);
+  sink.Add(kTermHorseTrapped, s, trapped);
+  sink.Add(kTermHorseEdge, s, edge);
+  sink.Add(kTermCannonMobility, s, cannonMobility);
+  sink.Add(kTermCannonCapture, s, captures);
+  sink.Add(kTermHollowCannon, s, hollow);
+  sink.Add(kTermBottomCannon, s, bottom);
+  sink.Add(kTermZoneRook, s, rookZone);
+  sink.Add(kTermZoneHorse, s, horseZone);
+  sink.Add(kTermZoneCannon, s, cannonZone);
+  sink.Add(kTermZonePawn, s, pawnZone);
   sink.Add(kTermKingRaised, s, ownKing && OwnRank(ownKing, s) > 0);
-  linked = 0;
-  for (int i = 0; i < advisors; i++)
-    for (int j = i + 1; j < advisors; j++) {
-      const int d = own.at[kAdvisor][i] - own.at[kAdvisor][j];
-      linked += d == 15 || d == -15 || d == 17 || d == -17;
-    }
-  sink.Add(kTermAdvisorsLinked, s, linked);
-  linked = 0;
-  for (int i = 0; i < elephants; i++)
-    for (int j = i + 1; j < elephants; j++) {
-      const Square a = own.at[kElephant][i], c = own.at[kElephant][j];
-      const int d = a - c;
-      linked += (d == 30 || d == -30 || d == 34 || d == -34) && !b[(a + c) / 2];
-    }
-  sink.Add(kTermElephantsLinked, s, linked);
+  sink.Add(kTermAdvisorsLinked, s, advisorsLinked);
+  sink.Add(kTermElephantsLinked, s, elephantsLinked);
+  sink.Add(kTermRooksLinked, s, rooksLinked);
+  return SideCounts{rooks + horses + cannons, rooks, advisors, elephants};
 }
 
-// One scan of the board into the two sides' lists, then each side's terms; returns the phase.
+// The palace's guards against what can attack it: lost advisors and elephants count the more,
+// the more rooks, horses and cannons the other side has.
+template <class Sink>
+void ScoreGuards(const SideCounts& own, const SideCounts& foe, int s, Sink& sink) {
+  sink.Add(kTermAdvisorMissing, s, (own.advisors < 2 ? 2 - own.advisors : 0) * foe.attackers);
+  sink.Add(kTermElephantMissing, s, (own.elephants < 2 ? 2 - own.elephants : 0) * foe.attackers);
+}
+
+// One scan of the board into the two sides' piece lists and the line occupancy, then each
+// side's terms; returns the phase.
 template <class Sink>
 int ScoreBoard(const BoardState& pos, Sink& sink) {
-  SideList lists[2];
-  for (int s = 0; s < 2; s++) {
-    for (int k = 0; k < 7; k++) lists[s].count[k] = 0;
-    lists[s].pawnFiles = 0;
-  }
+  uint8_t pieces[2][kMaxPieces];
+  int count[2] = {0, 0};
   Lines lines;
   for (int f = 0; f < 9; f++) lines.files[f] = 3u | 3u << 12;
   const uint8_t* b = pos.squares;
@@ -223,20 +235,21 @@ int ScoreBoard(const BoardState& pos, Sink& sink) {
     for (; occupied; occupied &= occupied - 1) {
       const int f = __builtin_ctz(occupied);
       const Square sq = row * 16 + 3 + f;
-      const int p = b[sq];
       lines.files[f] |= 1u << (row - 1);
-      SideList& l = lists[p >> 4];
-      const int kind = p & 7;
-      l.at[kind][l.count[kind]++] = uint8_t(sq);
-      l.pawnFiles |= unsigned(kind == kPawn) << f;
+      // Written to both lists, kept by one: no branch on the colour.
+      const int black = b[sq] >> 4;
+      pieces[0][count[0]] = pieces[1][count[1]] = uint8_t(sq);
+      count[0] += 1 - black;
+      count[1] += black;
     }
   }
-  // Files as bits from a (bit 0) for the pawn test, file numbers for the rest.
-  for (int s = 0; s < 2; s++) lists[s].pawnFiles <<= 3;
-  ScoreSide(b, lines, lists[kRed], lists[kBlack], kRed, pos.kingSquare[kRed], pos.kingSquare[kBlack], sink);
-  ScoreSide(b, lines, lists[kBlack], lists[kRed], kBlack, pos.kingSquare[kBlack], pos.kingSquare[kRed], sink);
-  int phase = 0;
-  for (int s = 0; s < 2; s++) phase += 4 * lists[s].count[kRook] + 2 * (lists[s].count[kHorse] + lists[s].count[kCannon]);
+  const SideCounts red = ScoreSide(b, lines, pieces[kRed], count[kRed], kRed, pos.kingSquare[kRed],
+                                   pos.kingSquare[kBlack], sink);
+  const SideCounts black = ScoreSide(b, lines, pieces[kBlack], count[kBlack], kBlack, pos.kingSquare[kBlack],
+                                     pos.kingSquare[kRed], sink);
+  ScoreGuards(red, black, kRed, sink);
+  ScoreGuards(black, red, kBlack, sink);
+  const int phase = 2 * (red.attackers + red.rooks + black.attackers + black.rooks);
   return phase < kPhaseMax ? phase : kPhaseMax;
 }
 
@@ -284,4 +297,14 @@ int EvaluateFull() {
     entry = EvalCacheEntry{position.key.slotKey, position.key.guard1, red};
   }
   return (position.side == kRed ? red : -red) + kTempo;
+}
+
+int EvaluateFullWithin(int alpha, int beta) {
+  const EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
+  if (!(entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1)) {
+    const int rough = StaticScore();
+    if (rough + kLazyMargin <= alpha) return rough + kLazyMargin;
+    if (rough - kLazyMargin >= beta) return rough - kLazyMargin;
+  }
+  return EvaluateFull();
 }

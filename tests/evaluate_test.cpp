@@ -110,8 +110,9 @@ TEST_F(EvaluateTest, TermsPointTheRightWay) {
     int betterCount, worseCount;
   };
   const Case cases[] = {
-      // A red cannon facing the black king on the open e-file, against one on the d-file.
-      {"3akae2/9/9/9/9/9/9/4C4/9/3K1AE2 w - - 0 1", "3akae2/9/9/9/9/9/9/3C5/9/3K1AE2 w - - 0 1",
+      // In a middle game, a red cannon facing the black king on the open e-file, against one
+      // on the d-file.
+      {"rh1akaehr/9/9/9/9/9/9/4C4/9/RH1K1AEHR w - - 0 1", "rh1akaehr/9/9/9/9/9/9/3C5/9/RH1K1AEHR w - - 0 1",
        kTermHollowCannon, 1, 0},
       // A horse on c2 with its forward leg c3 free, against one stood on by its own pawn (the
       // pawn on g3 and c3 is worth the same).
