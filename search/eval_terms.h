@@ -44,21 +44,35 @@ enum : int {
   kEvalTermCount
 };
 
+// Square tables on top of the piece-square values, by kind: 90 squares in red's view, index 9 x
+// (9 - rank) + file, so that rank 9 comes first as the board looks; black reads them turned
+// half a turn.
+constexpr int kSquareCount = 90;
+inline int SquareIndex(Square sq, int side) {
+  const Square red = side == 0 ? sq : RotateSquare(sq);
+  return 9 * (SquareRow(red) - 3) + SquareFile(red) - 3;
+}
+
 // Phase: 4 for a rook, 2 for a horse or a cannon, both sides, at most kPhaseMax (the start).
 // The middle-game weights count phase / kPhaseMax of the blend.
 constexpr int kPhaseMax = 32;
 
 // The counts of one position, red's minus black's, its phase and its piece-square difference
-// (red's sum minus black's).
+// (red's sum minus black's); and each piece's square-table entry, kind x kSquareCount + index,
+// with its sign (1 red, -1 black).
 struct EvalTrace {
   int term[kEvalTermCount];
   int phase;
   int pieceSquare;
+  int squares;
+  int16_t square[2 * kSquareCount];
+  int8_t squareSign[2 * kSquareCount];
 };
 
 // Term names, for the tuner's output.
 extern const char* const kEvalTermName[kEvalTermCount];
 
 // Fills trace for pos. EvaluateFull is, for red to move, pieceSquare + (mg * phase + eg *
-// (kPhaseMax - phase)) / kPhaseMax + kTempo, where mg and eg are the weighted sums of the terms.
+// (kPhaseMax - phase)) / kPhaseMax + kTempo, where mg and eg are the weighted sums of the terms
+// and the square-table entries (kSquareWeight).
 void TraceEvaluation(const BoardState& pos, EvalTrace& trace);

@@ -45,12 +45,21 @@ struct WeightSink {
     mg += kEvalWeight[term][0] * v;
     eg += kEvalWeight[term][1] * v;
   }
+  void AddSquare(int kind, int index, int s) {
+    const int v = s == kRed ? 1 : -1;
+    mg += kSquareWeight[kind][0][index] * v;
+    eg += kSquareWeight[kind][1][index] * v;
+  }
 };
 
 // The tuner's sink: the counts themselves.
 struct TraceSink {
   EvalTrace& trace;
   void Add(int term, int s, int count) { trace.term[term] += s == kRed ? count : -count; }
+  void AddSquare(int kind, int index, int s) {
+    trace.square[trace.squares] = int16_t(kind * kSquareCount + index);
+    trace.squareSign[trace.squares++] = int8_t(s == kRed ? 1 : -1);
+  }
 };
 
 // The board's occupancy by line, with two set bits (edge marks) past either end of the line, so
@@ -95,7 +104,9 @@ SideCounts ScoreSide(const uint8_t* b, const Lines& lines, const uint8_t* pieces
 
   for (int i = 0; i < n; i++) {
     const Square sq = pieces[i];
-    switch (b[sq] & 7) {
+    const int kind = b[sq] & 7;
+    sink.AddSquare(kind, SquareIndex(sq, s), s);
+    switch (kind) {
       case kAdvisor:
         // A pair guarding each other is counted from the one on the lower row.
         advisors++;
@@ -257,6 +268,7 @@ int ScoreBoard(const BoardState& pos, Sink& sink) {
 
 void TraceEvaluation(const BoardState& pos, EvalTrace& trace) {
   for (int t = 0; t < kEvalTermCount; t++) trace.term[t] = 0;
+  trace.squares = 0;
   TraceSink sink{trace};
   trace.phase = ScoreBoard(pos, sink);
   trace.pieceSquare = pos.redSum - pos.blackSum;

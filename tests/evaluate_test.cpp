@@ -47,6 +47,12 @@ void SwapColours(const BoardState& src, BoardState& dst) {
   dst.recordCount = 1;
 }
 
+int PieceCount(const BoardState& pos) {
+  int n = 0;
+  for (int sq = 0; sq < 256; sq++) n += pos.squares[sq] != 0;
+  return n;
+}
+
 int FullScore(const BoardState& pos) {
   position = pos;
   return EvaluateFull();
@@ -82,7 +88,7 @@ TEST_F(EvaluateTest, SymmetricUnderColourSwapAndMirror) {
 }
 
 // The score is the linear form the tuner fits: piece-square difference, tempo and the weighted
-// counts blended by phase. A term the search sees but the tuner does not would go untuned.
+// counts and square-table entries (one for each piece) blended by phase. A term the search sees but the tuner does not would go untuned.
 TEST_F(EvaluateTest, ScoreIsTheTunersLinearForm) {
   for (const char* fen : kPositions) {
     BoardState pos;
@@ -94,6 +100,12 @@ TEST_F(EvaluateTest, ScoreIsTheTunersLinearForm) {
       mg += kEvalWeight[t][0] * trace.term[t];
       eg += kEvalWeight[t][1] * trace.term[t];
     }
+    for (int i = 0; i < trace.squares; i++) {
+      const int kind = trace.square[i] / kSquareCount, index = trace.square[i] % kSquareCount;
+      mg += kSquareWeight[kind][0][index] * trace.squareSign[i];
+      eg += kSquareWeight[kind][1][index] * trace.squareSign[i];
+    }
+    EXPECT_EQ(trace.squares, PieceCount(pos)) << fen;
     const int red = trace.pieceSquare + (mg * trace.phase + eg * (kPhaseMax - trace.phase)) / kPhaseMax;
     EXPECT_EQ(FullScore(pos), (pos.side == kRed ? red : -red) + kTempo) << fen;
     EXPECT_EQ(trace.pieceSquare, pos.redSum - pos.blackSum);
