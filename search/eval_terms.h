@@ -1,12 +1,14 @@
 #pragma once
 // The terms of the full style's evaluation. Each term is a count, red's minus black's, and is
 // worth its weight in two flavours, the middle game's and the end game's; the position's phase
-// (the rooks, horses and cannons left) blends the two. On top come the piece-square sums, which
+// (the rooks, horses and cannons left) blends the two. Each piece adds, the same way, the entry
+// of its square in its kind's square table. Under all this lie the piece-square sums, which
 // keep the scale: weights are in the same unit as kPieceSquareValue, so a pawn across the river
 // is about 20 and a rook about 200.
 //
 // The score is linear in the weights for a given position, which is what the tuner
-// (tools/tune.cpp) relies on: it reads the counts with TraceEvaluation and fits the weights.
+// (tools/tune.cpp) relies on: it reads the counts and the squares with TraceEvaluation and fits
+// the weights.
 #include <cstdint>
 
 #include "board/position.h"
