@@ -31,7 +31,7 @@ int Quiesce(int alpha, int beta) {
     count = ListEvasions(position, moves);
     SortByHistory(moves, count);
   } else {
-    int s = Evaluate();
+    int s = EvaluateWithin(alpha, beta);
     best = s;
     if (s >= beta) return s;
     if (s > alpha) alpha = s;
