@@ -335,6 +335,12 @@ static void SetOption(const char* line) {
       SetStyle(style);
     else
       printf("Error (bad value): option\n");
+  } else if (is("Skill")) {
+    int level;
+    if (ParseSkill(value, level))
+      SetSkill(level);
+    else
+      printf("Error (bad value): option\n");
   } else {
     printf("Error (unknown option): %.*s\n", int(n), name);
   }
@@ -348,6 +354,7 @@ static void PrintOptionFeatures() {
   printf("feature option=\"Clear table -button\"\n");
   printf("feature option=\"Style -combo %sClassic /// %sFull\"\n", Style() == kStyleFull ? "" : "*",
          Style() == kStyleFull ? "*" : "");
+  printf("feature option=\"Skill -spin %d 0 20\"\n", Skill());
 }
 
 bool ExecuteLine(char* text) {

@@ -2,9 +2,13 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "book/book_file.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/skill.h"
 #include "search/transposition.h"
 
 static int ponderEnabled;
@@ -40,5 +44,20 @@ bool ParseStyle(const char* text, int& style) {
   } else {
     return false;
   }
+  return true;
+}
+
+void SetSkill(int level) { SetSkillLevel(level); }
+int Skill() { return skillLevel; }
+
+bool ParseSkill(const char* text, int& level) {
+  char* end;
+  errno = 0;
+  const long n = strtol(text, &end, 10);
+  if (end == text) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
+  if (*end) return false;
+  // A number too long for a long is still beyond one end of the range.
+  level = errno == ERANGE ? (n < 0 ? 0 : kSkillMax) : n < 0 ? 0 : n > kSkillMax ? kSkillMax : int(n);
   return true;
 }

@@ -28,3 +28,9 @@ void SetStyle(int style);
 int Style();
 // Reads "Classic" or "Full" (any case) into style; false for anything else.
 bool ParseStyle(const char* text, int& style);
+// The skill level, 0 (weakest) to 20 (the full engine, the default).
+void SetSkill(int level);
+int Skill();
+// Reads a whole number into level, clamped to 0..20 as a spin box would; false (level untouched)
+// for anything that is not a number.
+bool ParseSkill(const char* text, int& level);

@@ -21,6 +21,7 @@ static void PrintIdentity() {
   printf("option ponder type check default false\n");
   printf("option newgame type button\n");
   printf("option style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
+  printf("option skill type spin default %d min 0 max 20\n", Skill());
   printf("ucciok\n");
 }
 
@@ -61,6 +62,12 @@ static void SetOption(char** tokens, int count, const char* raw) {
       SetStyle(style);
     else
       printf("info string no style %s\n", value);
+  } else if (SameWord(name, "skill")) {
+    int level;
+    if (ParseSkill(value, level))
+      SetSkill(level);
+    else
+      printf("info string no skill %s\n", value);
   } else if (SameWord(name, "newgame")) {
     StartNewUciGame();
   } else if (SameWord(name, "ponder") || SameWord(name, "Threads") || SameWord(name, "UCI_Variant")) {

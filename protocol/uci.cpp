@@ -23,6 +23,7 @@ static void PrintIdentity() {
   printf("option name UCI_Variant type combo default xiangqi var xiangqi\n");
   printf("option name RanksFromOne type check default false\n");
   printf("option name Style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
+  printf("option name Skill type spin default %d min 0 max 20\n", Skill());
   printf("uciok\n");
 }
 
@@ -58,6 +59,12 @@ static void SetOption(char** tokens, int count, const char* rawValue) {
       SetStyle(style);
     else
       printf("info string no style %s\n", value);
+  } else if (SameWord(name, "Skill")) {
+    int level;
+    if (ParseSkill(value, level))
+      SetSkill(level);
+    else
+      printf("info string no skill %s\n", value);
   } else if (SameWord(name, "RanksFromOne")) {
     uciRankBase = SameWord(value, "true") ? 1 : 0;
   } else {

@@ -15,6 +15,7 @@
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
+#include "search/skill.h"
 #include "search/transposition.h"
 
 Move rootBestMove;
@@ -156,6 +157,7 @@ static void SearchIterations(uint32_t start, int maxDepth) {
     if (best > kMateBound || best < -kMateBound) return;
     // Time is checked between iterations only; the abort guards against a runaway one.
     if (SearchTimed() && GetTickCount() - start > moveTimeLimit) return;
+    if (SkillNodesSpent()) return;
   }
 }
 
@@ -182,6 +184,7 @@ int Think(int makeMove) {
   // one there is nothing to search. Analysis searches whatever there is.
   const bool analysing = searchLimits.infinite != 0;
   int maxDepth = searchLimits.depth < 1 ? 1 : searchLimits.depth > kMaxPly ? kMaxPly : searchLimits.depth;
+  maxDepth = SkillStartSearch(maxDepth);
   rootBestMove = bookMovesEnabled && BookCount && !analysing ? PickBookMove() : 0;
   if (!BookMoveFits(rootBestMove)) {
     int legal = CountLegalMoves(position);
@@ -193,6 +196,7 @@ int Think(int makeMove) {
     rootMoveTotal = legal;
     rootBestMove = legal ? LastLegalMove() : 0;
     if (legal > 1 || (legal == 1 && analysing)) SearchIterations(start, maxDepth);
+    if (legal > 1 && !searchAborted) rootBestMove = SkillChooseMove(rootBestMove, rootDepth);
   }
   // A search with no end of its own waits, done, until it is stopped or its ponder move comes.
   while (!SearchTimed() && !searchStop && searchListener) searchListener(1);

@@ -23,6 +23,7 @@
 #include "search/quiesce.h"
 #include "search/repetition.h"
 #include "search/root.h"
+#include "search/skill.h"
 #include "search/transposition.h"
 #include "tests/support.h"
 
@@ -43,7 +44,9 @@ class SearchTest : public testing::Test {
     searchReporter = PrintPostLine;
     ResetSearchLimits();
     tableKept = 0;
+    SetSkillLevel(kSkillMax);
   }
+  void TearDown() override { SetSkillLevel(kSkillMax); }
 };
 
 TEST_F(SearchTest, TableStoreAndProbeRules) {
@@ -550,6 +553,94 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   nodeCount = 0;
   Think(0);
   EXPECT_EQ(nodeCount, quiet);
+}
+
+// Each level down searches no deeper, spends no more nodes and risks no less; the top level has
+// no limits, and levels out of range are taken as the nearer end.
+TEST(Skill, LimitsShrinkWithTheLevel) {
+  const SkillLimits top = LimitsOfSkill(kSkillMax);
+  EXPECT_EQ(top.depth, kMaxPly);
+  EXPECT_EQ(top.nodes, 0);
+  EXPECT_EQ(top.spread, 0);
+  for (int level = 1; level < kSkillMax; level++) {
+    const SkillLimits above = LimitsOfSkill(level), below = LimitsOfSkill(level - 1);
+    EXPECT_LE(below.depth, above.depth) << level;
+    EXPECT_LE(below.nodes, above.nodes) << level;
+    EXPECT_GE(below.spread, above.spread) << level;
+    // Four levels apart, every limit has moved.
+    if (level >= 4) {
+      const SkillLimits far = LimitsOfSkill(level - 4);
+      EXPECT_TRUE(far.depth < above.depth && far.nodes < above.nodes && far.spread > above.spread) << level;
+    }
+  }
+  EXPECT_EQ(LimitsOfSkill(0).depth, 1);
+  for (const int set : {-5, 0, 13, 20, 25}) {
+    SetSkillLevel(set);
+    EXPECT_EQ(skillLevel, set < 0 ? 0 : set > kSkillMax ? kSkillMax : set);
+  }
+  SetSkillLevel(kSkillMax);
+}
+
+// Back at the top level after a weak one, the search is the full engine's, node for node.
+TEST_F(SearchTest, TopSkillSearchesAsBefore) {
+  searchLimits.depth = 6;
+  moveTimeLimit = UINT32_MAX;
+  Play({"h2e2", "h9g7"});
+  const BoardState root = position;
+  srand(1);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  const int64_t nodes = nodeCount;
+  const Move best = rootBestMove;
+  SetSkillLevel(3);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_LT(nodeCount, nodes);
+  SetSkillLevel(kSkillMax);
+  position = root;
+  srand(1);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(nodeCount, nodes);
+  EXPECT_EQ(rootBestMove, best);
+}
+
+// Low levels play games of legal moves only, never a banned one, and do not always play the move
+// the full search would.
+TEST_F(SearchTest, LowSkillPlaysLegalMoves) {
+  uint32_t seed = 15;
+  int moves = 0, differ = 0;
+  for (const int level : {0, 3, 8}) {
+    SetUpFen(kStartFen);
+    srand(unsigned(level) + 1);
+    for (int ply = 0; ply < 40; ply++) {
+      std::vector<Move> legal = LegalMoves(position);
+      if (legal.empty()) break;
+      // Now and then the GUI bans a move, the first one listed.
+      excludedMoveCount = 0;
+      if (legal.size() > 2 && NextRandom(seed) % 4 == 0) excludedMoves[excludedMoveCount++] = legal[0];
+      // The full engine's choice at the depth the level reaches, for comparison.
+      SetSkillLevel(kSkillMax);
+      searchLimits.depth = LimitsOfSkill(level).depth;
+      moveTimeLimit = UINT32_MAX;
+      ASSERT_EQ(Think(0), kThinkMoved);
+      const Move full = rootBestMove;
+      SetSkillLevel(level);
+      searchLimits.depth = kMaxPly;
+      moveTimeLimit = 20;
+      nodeCount = 0;
+      ASSERT_EQ(Think(0), kThinkMoved);
+      const Move mv = rootBestMove;
+      ASSERT_TRUE(IsLegal(position, mv)) << level << " " << MoveToText(mv);
+      ASSERT_FALSE(excludedMoveCount && mv == excludedMoves[0]) << level << " " << MoveToText(mv);
+      excludedMoveCount = 0;
+      moves++;
+      differ += mv != full;
+      PlayGameMove(position, mv);
+    }
+  }
+  EXPECT_GT(moves, 80);
+  EXPECT_GT(differ, moves / 10) << differ << " of " << moves;
 }
 
 // The table takes the largest power of two entries that fits, within 1 MB and 2 GB; the

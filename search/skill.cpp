@@ -1,0 +1,98 @@
+#include "search/skill.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/position.h"
+#include "rules/movegen.h"
+#include "search/alphabeta.h"
+#include "search/root.h"
+#include "search/search_state.h"
+#include "search/transposition.h"
+
+int skillLevel = kSkillMax;
+
+// Nodes counted before the running search began.
+static int64_t nodesAtStart;
+
+// The level weakens the search that plays a move; analysis (an infinite search) shows the full
+// engine.
+static bool Weakened() { return SkillLimited() && !searchLimits.infinite; }
+
+void SetSkillLevel(int level) { skillLevel = level < 0 ? 0 : level > kSkillMax ? kSkillMax : level; }
+
+// Each level down takes away half an iteration, a fraction of the nodes and adds to the random
+// penalty, so neighbouring levels differ a little and five apart a player feels it. The top level
+// has no limits.
+SkillLimits LimitsOfSkill(int level) {
+  if (level >= kSkillMax) return SkillLimits{kMaxPly, 0, 0};
+  if (level < 0) level = 0;
+  const int weakness = kSkillMax - level;
+  return SkillLimits{1 + level / 2, 1000 << (level / 2), weakness * weakness / 2};
+}
+
+int SkillStartSearch(int maxDepth) {
+  nodesAtStart = nodeCount;
+  if (!Weakened()) return maxDepth;
+  const int depth = LimitsOfSkill(skillLevel).depth;
+  return maxDepth < depth ? maxDepth : depth;
+}
+
+bool SkillNodesSpent() {
+  if (!Weakened()) return false;
+  const int nodes = LimitsOfSkill(skillLevel).nodes;
+  return nodes > 0 && nodeCount - nodesAtStart >= nodes;
+}
+
+static bool Excluded(Move mv) {
+  for (int i = 0; i < excludedMoveCount; i++)
+    if (excludedMoves[i] == mv) return true;
+  return false;
+}
+
+// The move's score from the root, searched as the root searches it (checks extended); with
+// target set, first in a null window at target and fully only when it scores above.
+static int ScoreRootMove(int depth, bool full, int target) {
+  const int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+  if (full) return -AlphaBeta(-kMateScore, kMateScore, newDepth, 1);
+  int s = -AlphaBeta(-target - 1, -target, newDepth, 0);
+  if (s > target) s = -AlphaBeta(-kMateScore, -target, newDepth, 1);
+  return s;
+}
+
+Move SkillChooseMove(Move best, int depth) {
+  const int spread = LimitsOfSkill(skillLevel).spread;
+  if (!Weakened() || !best || depth < 1 || spread <= 0) return best;
+  int moves[kMaxMoves];
+  const int count = ListMoves(position, moves, 0);
+  // The best move first, so that each other one needs only a null window to be turned down.
+  for (int i = 0; i < count; i++)
+    if (moves[i] == best) {
+      moves[i] = moves[0];
+      moves[0] = best;
+    }
+  Move chosen = best;
+  int chosenValue = -kMateScore;  // the chosen move's score less its penalty
+  bool first = true;
+  for (int i = 0; i < count; i++) {
+    const Move m = moves[i];
+    const int penalty = rand() % (spread + 1);
+    if (Excluded(m)) continue;
+    const int target = chosenValue + penalty;
+    if (!first && target >= kMateScore - 1) continue;  // no score can beat it
+    if (!PlayMove(position, m)) continue;
+    const int s = ScoreRootMove(depth, first, target);
+    TakeBackMove(position);
+    // Cut off (by the clock or the GUI): the unfinished move's score means nothing.
+    if (searchAborted) break;
+    if (!first && s <= target) continue;
+    first = false;
+    chosenValue = s - penalty;
+    if (m == chosen) continue;
+    chosen = m;
+    rootPv[0] = m;
+    rootPvLength = 1 + pvLength[1];
+    for (int j = 0; j < pvLength[1]; j++) rootPv[j + 1] = pvMoves[1][j];
+  }
+  return chosen;
+}
