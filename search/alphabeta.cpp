@@ -57,7 +57,8 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
       int reduction = 0;
-      if (mayReduce && quiet && !givesCheck && picker.phase == 4 && legal > kLmrMinMoves)
+      if (mayReduce && quiet && !givesCheck && picker.phase == 6 && m != picker.killer1 && m != picker.killer2 &&
+          legal > kLmrMinMoves)
         reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
       s = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
       if (reduction && s > alpha) s = -AlphaBeta(-alpha - 1, -alpha, newDepth, 0);

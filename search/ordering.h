@@ -10,7 +10,9 @@ extern int killerMoves[kMaxPly][2];
 extern const uint8_t kCaptureValue[24];
 
 // Serves the hash move, then the ply's two killers, then every other move by history score;
-// moves are generated only once the first stages are used up.
+// moves are generated only once the first stages are used up. The full style serves, after the
+// hash move, the captures that do not lose material (biggest victim first), the killers, the
+// quiet moves by history and last the losing captures, picking the best key left each time.
 struct MovePicker {
   int hashMove;
   int killer1;
@@ -19,6 +21,7 @@ struct MovePicker {
   int nextIndex;
   int moveCount;
   int moveList[kMaxMoves];
+  int moveKeys[kMaxMoves];
 };
 
 inline int CaptureGain(Move mv) {
