@@ -74,6 +74,9 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   // Late quiet moves are searched shallower first (full style only); legal counts them.
   const bool mayReduce = searchStyle == kStyleFull && depth >= kLmrMinDepth && !inCheck;
   int legal = 0;
+  // The quiet moves searched, debited in the full style's history when a later one cuts off.
+  Move quietsTried[kMaxMoves];
+  int quietCount = 0;
 
   // Near the horizon, off the principal line, quiet moves that do not give check are passed
   // over once enough moves have been tried, or when the static score is so far below alpha that
@@ -107,11 +110,13 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       if (s > alpha && s < beta) s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     }
     TakeBackMove(position);
+    if (full && quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
     if (s <= best) continue;
     best = s;
     if (s >= beta) {
       bound = kBoundLower;
       bestMove = m;
+      if (full && quiet) RecordBadQuiets(quietsTried, quietCount, depth);
       break;
     }
     if (s > alpha) {

@@ -32,6 +32,12 @@ static void SortByKeys(int* moves, int* keys, int count) {
 // the scored ones, which alone need sorting. The result is the stable sort's.
 void SortByHistory(int* moves, int count) {
   int keys[kMaxMoves], unscored[kMaxMoves];
+  // The full style's scores may be negative: all of them are keys.
+  if (searchStyle == kStyleFull) {
+    for (int i = 0; i < count; i++) keys[i] = historyScore[moves[i]];
+    SortByKeys(moves, keys, count);
+    return;
+  }
   int scored = 0, rest = 0;
   for (int i = 0; i < count; i++) {
     int k = historyScore[moves[i]];
@@ -59,13 +65,32 @@ void StartMovePicker(MovePicker& p, Move hashMove) {
   p.phase = 0;
 }
 
+// The full style's history moves each score toward +-kHistoryMax by a share of the distance
+// left, so old merits fade and no score can overflow.
+static void NudgeHistory(Move mv, int bonus) {
+  int& h = historyScore[mv];
+  h += bonus - h * (bonus < 0 ? -bonus : bonus) / kHistoryMax;
+}
+
+static int HistoryBonus(int depth) { return depth * depth < kHistoryBonusMax ? depth * depth : kHistoryBonusMax; }
+
 void RecordGoodMove(Move mv, int depth) {
-  historyScore[mv] += depth * depth;
+  if (searchStyle == kStyleFull) {
+    // Captures are ordered by what they take; history and killers are for quiet moves.
+    if (position.squares[MoveTo(mv)]) return;
+    NudgeHistory(mv, HistoryBonus(depth));
+  } else {
+    historyScore[mv] += depth * depth;
+  }
   int* killers = killerMoves[position.ply];
   if (killers[0] != mv) {
     killers[1] = killers[0];
     killers[0] = mv;
   }
+}
+
+void RecordBadQuiets(const Move* moves, int count, int depth) {
+  for (int i = 0; i < count; i++) NudgeHistory(moves[i], -HistoryBonus(depth));
 }
 
 // Keys of the full style's list, highest first: captures that do not lose by the exchange,
@@ -88,7 +113,7 @@ static void KeyFullList(MovePicker& p) {
     } else if (m == p.killer2) {
       key = kKillerKey;
     } else {
-      key = historyScore[m] < kKillerKey ? historyScore[m] : kKillerKey - 1;
+      key = historyScore[m];
     }
     p.moveKeys[i] = key;
   }

@@ -34,8 +34,13 @@ void StartMovePicker(MovePicker& picker, Move hashMove);
 // Next move to try, or 0 for good once none is left.
 Move NextMove(MovePicker& picker);
 // Credits the best move of a node searched to depth: history by depth squared, and first
-// killer of the global position's ply (the old first becomes the second).
+// killer of the global position's ply (the old first becomes the second). The full style
+// credits quiet moves only, and keeps its history within +-kHistoryMax.
 void RecordGoodMove(Move mv, int depth);
+constexpr int kHistoryMax = 16384;
+constexpr int kHistoryBonusMax = 1600;
+// Full style: debits the quiet moves searched before the one that cut a node of depth off.
+void RecordBadQuiets(const Move* moves, int count, int depth);
 // Stable sorts, greatest key first; equal keys keep generation order, so every run on every
 // machine searches the same tree.
 void SortByHistory(int* moves, int count);
