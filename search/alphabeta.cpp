@@ -29,11 +29,42 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   // row, and not with little material left, where passing may be the only good move.
   const bool inCheck = position.records[position.recordCount - 1].inCheck;
   const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
-  if (!noNull && !inCheck && ownSum > kNullMinMaterial) {
-    PlayNullMove(position);
-    int v = -AlphaBeta(-beta, 1 - beta, depth - 3, 1);
-    TakeBackNullMove(position);
-    if (v >= beta) return v;
+  const bool full = searchStyle == kStyleFull;
+  if (!full) {
+    if (!noNull && !inCheck && ownSum > kNullMinMaterial) {
+      PlayNullMove(position);
+      int v = -AlphaBeta(-beta, 1 - beta, depth - 3, 1);
+      TakeBackNullMove(position);
+      if (v >= beta) return v;
+    }
+  }
+
+  // The full style prunes nodes off the principal line on the static score: far above beta
+  // near the horizon, the node is taken to hold; a null move is tried only from at or above
+  // beta, reduced more the deeper the node and the further the score stands above beta, and
+  // checked by a search of its own at great depth, where a side that must not move (rare, but
+  // real in end games) would cost the most.
+  const bool pvNode = beta - alpha > 1;
+  int staticScore = kNoScore;
+  if (full && !inCheck) {
+    staticScore = Evaluate();
+    if (!pvNode && depth <= kReverseFutilityDepth && beta < kMateBound && beta > -kMateBound &&
+        staticScore - kReverseFutilityMargin * depth >= beta)
+      return staticScore;
+    if (!pvNode && !noNull && ownSum > kNullMinMaterial && staticScore >= beta && beta > -kMateBound) {
+      const int above = (staticScore - beta) / kNullScoreStep;
+      const int r = 3 + depth / 4 + (above < 2 ? above : 2);
+      PlayNullMove(position);
+      int v = -AlphaBeta(-beta, 1 - beta, depth - 1 - r, 1);
+      TakeBackNullMove(position);
+      if (searchAborted) return 0;
+      if (v >= beta) {
+        // A mate found after passing proves nothing.
+        if (v >= kMateBound) v = beta;
+        if (depth < kNullVerifyDepth) return v;
+        if (AlphaBeta(beta - 1, beta, depth - 1 - r, 1) >= beta) return v;
+      }
+    }
   }
 
   MovePicker picker;
@@ -43,6 +74,15 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   // Late quiet moves are searched shallower first (full style only); legal counts them.
   const bool mayReduce = searchStyle == kStyleFull && depth >= kLmrMinDepth && !inCheck;
   int legal = 0;
+  // The quiet moves searched, debited in the full style's history when a later one cuts off.
+  Move quietsTried[kMaxMoves];
+  int quietCount = 0;
+
+  // Near the horizon, off the principal line, quiet moves that do not give check are passed
+  // over once enough moves have been tried, or when the static score is so far below alpha that
+  // a quiet move would not lift it.
+  const bool mayPrune = full && !pvNode && !inCheck && depth <= kMoveCountPruneDepth;
+  const bool futile = mayPrune && depth <= kFutilityDepth && staticScore + kFutilityBase + kFutilityMargin * depth <= alpha;
 
   for (Move m; (m = NextMove(picker)) != 0;) {
     const bool quiet = position.squares[MoveTo(m)] == 0;
@@ -50,6 +90,11 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
     legal++;
     // Check extension: a move that gives check costs no depth.
     const bool givesCheck = position.records[position.recordCount - 1].inCheck;
+    if (mayPrune && quiet && !givesCheck && best > -kMateBound && m != picker.hashMove && m != picker.killer1 &&
+        m != picker.killer2 && (futile || legal > kMoveCountBase + depth * depth)) {
+      TakeBackMove(position);
+      continue;
+    }
     int newDepth = givesCheck ? depth : depth - 1;
     // The first legal move gets the full window; the rest a null window, searched again in full
     // when they beat alpha.
@@ -57,18 +102,21 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
       int reduction = 0;
-      if (mayReduce && quiet && !givesCheck && picker.phase == 4 && legal > kLmrMinMoves)
+      if (mayReduce && quiet && !givesCheck && picker.phase == 6 && m != picker.killer1 && m != picker.killer2 &&
+          legal > kLmrMinMoves)
         reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
       s = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
       if (reduction && s > alpha) s = -AlphaBeta(-alpha - 1, -alpha, newDepth, 0);
       if (s > alpha && s < beta) s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     }
     TakeBackMove(position);
+    if (full && quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
     if (s <= best) continue;
     best = s;
     if (s >= beta) {
       bound = kBoundLower;
       bestMove = m;
+      if (full && quiet) RecordBadQuiets(quietsTried, quietCount, depth);
       break;
     }
     if (s > alpha) {

@@ -10,7 +10,9 @@ extern int killerMoves[kMaxPly][2];
 extern const uint8_t kCaptureValue[24];
 
 // Serves the hash move, then the ply's two killers, then every other move by history score;
-// moves are generated only once the first stages are used up.
+// moves are generated only once the first stages are used up. The full style serves, after the
+// hash move, the captures that do not lose material (biggest victim first), the killers, the
+// quiet moves by history and last the losing captures, picking the best key left each time.
 struct MovePicker {
   int hashMove;
   int killer1;
@@ -19,6 +21,7 @@ struct MovePicker {
   int nextIndex;
   int moveCount;
   int moveList[kMaxMoves];
+  int moveKeys[kMaxMoves];
 };
 
 inline int CaptureGain(Move mv) {
@@ -31,8 +34,13 @@ void StartMovePicker(MovePicker& picker, Move hashMove);
 // Next move to try, or 0 for good once none is left.
 Move NextMove(MovePicker& picker);
 // Credits the best move of a node searched to depth: history by depth squared, and first
-// killer of the global position's ply (the old first becomes the second).
+// killer of the global position's ply (the old first becomes the second). The full style
+// credits quiet moves only, and keeps its history within +-kHistoryMax.
 void RecordGoodMove(Move mv, int depth);
+constexpr int kHistoryMax = 16384;
+constexpr int kHistoryBonusMax = 1600;
+// Full style: debits the quiet moves searched before the one that cut a node of depth off.
+void RecordBadQuiets(const Move* moves, int count, int depth);
 // Stable sorts, greatest key first; equal keys keep generation order, so every run on every
 // machine searches the same tree.
 void SortByHistory(int* moves, int count);

@@ -5,6 +5,7 @@
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
+#include "search/see.h"
 #include "search/transposition.h"
 
 int StaticScore() {
@@ -25,6 +26,10 @@ int Quiesce(int alpha, int beta) {
   int best = -kMateScore;
   int moves[kMaxMoves];
   int count;
+  // The full style passes over captures that cannot lift the score to alpha even if the piece
+  // is won outright, and captures that lose material by the exchange; never when in check.
+  bool prune = false;
+  int standPat = 0;
   // In check every move is tried, and there is no standing pat; otherwise the side to move may
   // stand on the static score and tries captures only, the biggest gain first.
   if (position.records[position.recordCount - 1].inCheck) {
@@ -37,9 +42,16 @@ int Quiesce(int alpha, int beta) {
     if (s > alpha) alpha = s;
     count = ListMoves(position, moves, 1);
     SortByGain(moves, count);
+    prune = searchStyle == kStyleFull;
+    standPat = s;
   }
 
   for (int i = 0; i < count; i++) {
+    if (prune) {
+      const int victim = SeeValue(position.squares[MoveTo(moves[i])]);
+      if (standPat + victim + kDeltaMargin <= alpha) continue;
+      if (victim < SeeValue(position.squares[MoveFrom(moves[i])]) && See(moves[i]) < 0) continue;
+    }
     if (!PlayMove(position, moves[i])) continue;
     int s = -Quiesce(-beta, -alpha);
     TakeBackMove(position);

@@ -23,6 +23,7 @@
 #include "search/quiesce.h"
 #include "search/repetition.h"
 #include "search/root.h"
+#include "search/see.h"
 #include "search/skill.h"
 #include "search/transposition.h"
 #include "tests/support.h"
@@ -175,6 +176,34 @@ TEST_F(SearchTest, CapturesSortByGain) {
   for (int i = 0; i < n; i++) gains.push_back(CaptureGain(list[i]));
   for (int i = 1; i < n; i++) EXPECT_GE(gains[i - 1], gains[i]);
   EXPECT_EQ(gains.front(), 30);  // the pawn takes the rook
+}
+
+TEST_F(SearchTest, ExchangeValues) {
+  // Values: rook 210, horse and cannon 95, pawn 20.
+  struct Case {
+    const char* fen;
+    const char* move;
+    int value;
+  } cases[] = {
+      // The cannon takes the rook over its screen; the horse on d7 has its leg on d6 blocked,
+      // then free, and takes the cannon back.
+      {"4k4/9/3h5/3p5/4r4/9/4P4/4C4/9/3K5 w", "e2e5", 210},
+      {"4k4/9/3h5/9/4r4/9/4P4/4C4/9/3K5 w", "e2e5", 115},
+      // A rook takes a pawn that a cannon guards over the horse on a8; a second rook behind the
+      // first takes back: pawn and cannon for a rook.
+      {"c3k4/h8/9/p8/9/9/9/9/9/R2K5 w", "a0a6", -190},
+      {"c3k4/h8/9/p8/9/9/9/9/R8/R2K5 w", "a1a6", -95},
+      // The horse takes a pawn the elephant guards, and with the elephant's eye d8 blocked.
+      {"2e1k4/9/4p4/9/3H5/9/9/9/9/3K5 w", "d5e7", -75},
+      {"2e1k4/3h5/4p4/9/3H5/9/9/9/9/3K5 w", "d5e7", 20},
+      // A pawn across the river takes back sideways; one on its own half cannot.
+      {"4k4/9/9/9/9/3ph4/9/9/9/3KR4 w", "e0e4", -115},
+      {"4k4/9/9/9/3p5/4h4/9/9/9/3KR4 w", "e0e4", 95},
+  };
+  for (const Case& c : cases) {
+    SetUpFen(c.fen);
+    EXPECT_EQ(See(M(c.move)), c.value) << c.fen << " " << c.move;
+  }
 }
 
 TEST_F(SearchTest, Repetition) {
