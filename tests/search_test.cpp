@@ -43,6 +43,8 @@ class SearchTest : public testing::Test {
     searchReporter = PrintPostLine;
     ResetSearchLimits();
     tableKept = 0;
+    searchStyle = kStyleClassic;
+    moveAbortLimit = UINT32_MAX;
   }
 };
 
@@ -625,6 +627,62 @@ TEST(Clock, Charge) {
     ChargeClock(clock, c.elapsed);
     EXPECT_EQ(clock.movesToGo, c.toGoAfter);
     EXPECT_EQ(clock.timeLeftMs, c.leftAfter);
+  }
+}
+
+// The full style's limits for a table of clocks: soft never past hard, hard never past the time
+// left less the margin for the GUI's lag, the last move of a period taking most but not all of
+// what is left, any other at most a part of it, and a move's own time used up.
+TEST(Clock, FullMoveTimesStayInsideTheClock) {
+  struct Case {
+    int toGo, leftMs, incMs;
+    bool own;
+  } cases[] = {
+      {40, 60000, 0, false},  {1, 60000, 0, false},   {2, 3000, 0, false},     {0, 600000, 100, false},
+      {0, 2000, 0, false},    {5, 2000, 0, false},    {1, 2000, 0, false},     {0, 120000, 1000, false},
+      {0, 500, 1000, false},  {0, 10000, 100, false}, {40, 40, 0, false},      {0, -5000, 0, false},
+      {1, 1000, 0, true},     {1, 10000, 0, true},    {1, 20, 0, true},        {2000000000, 1000000000, 1000000000, false},
+  };
+  for (const Case& c : cases) {
+    const MoveTimes t = FullMoveTimes(c.toGo, c.leftMs, c.incMs, c.own);
+    const int64_t usable = int64_t(c.leftMs) - kMoveOverheadMs - (c.leftMs > 0 ? c.leftMs / 20 : 0);
+    EXPECT_LE(t.softMs, t.hardMs) << c.toGo << " " << c.leftMs;
+    EXPECT_GE(t.hardMs, 1u) << c.toGo << " " << c.leftMs;
+    // With next to nothing left the move comes at once.
+    if (usable < 50) {
+      EXPECT_LE(t.hardMs, 5u) << c.toGo << " " << c.leftMs;
+      continue;
+    }
+    EXPECT_LE(int64_t(t.hardMs), usable) << c.toGo << " " << c.leftMs;
+    if (c.own) {
+      EXPECT_EQ(int64_t(t.softMs), usable) << c.leftMs;
+    } else if (c.toGo == 1) {
+      EXPECT_GT(int64_t(t.hardMs), usable * 3 / 4) << c.leftMs;
+      EXPECT_GT(int64_t(t.softMs), usable / 2) << c.leftMs;
+    } else {
+      EXPECT_LE(int64_t(t.hardMs), usable * 3 / 5) << c.toGo << " " << c.leftMs;
+      EXPECT_GT(t.softMs, 0u) << c.toGo << " " << c.leftMs;
+    }
+  }
+  // The longer the period still to play, the less a move takes.
+  EXPECT_LT(FullMoveTimes(40, 60000, 0, false).hardMs, FullMoveTimes(10, 60000, 0, false).hardMs);
+}
+
+// Played out with every move running to its hard limit and the GUI's lag on top, no clock ever
+// falls: 40 moves a minute (the fortieth just before the next period), 2 minutes + 1 s,
+// 10 s + 0.1 s.
+TEST(Clock, FullStyleNeverLosesOnTime) {
+  struct Control {
+    int perPeriod, baseMs, incMs;
+  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}};
+  for (const Control& c : controls) {
+    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
+    for (int move = 0; move < 300; move++) {
+      const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
+      const uint32_t used = t.hardMs + kMoveOverheadMs;
+      ASSERT_LT(int64_t(used), clock.timeLeftMs) << c.baseMs << " move " << move << " to go " << clock.movesToGo;
+      ChargeClock(clock, used);
+    }
   }
 }
 
