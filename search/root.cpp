@@ -173,6 +173,13 @@ static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& 
   return best;
 }
 
+// The full style's aspiration windows: from this depth on an iteration is first searched in a
+// window this wide either side of the last score, widened (twice as wide each time, towards the
+// side that failed) until the score falls inside it, and opened fully after this many failures.
+constexpr int kAspirationDepth = 5;
+constexpr int kAspirationDelta = 8;
+constexpr int kAspirationTries = 4;
+
 // The full style's stretch of moveTimeLimit after an iteration: more when the best move keeps
 // changing (changes is their count, each iteration's halved in the next) or the score fell
 // since the last iteration, less when the move has stayed the same for several iterations.
@@ -199,10 +206,30 @@ static void SearchIterations(uint32_t start, int maxDepth) {
   for (int depth = 1; depth <= maxDepth; depth++) {
     rootDepth = depth;
     bestMoveChanges = 0;
-    int window;
+    int alpha = -kMateScore, beta = kMateScore, delta = kAspirationDelta;
+    const bool aspire = full && depth >= kAspirationDepth && lastScore > -kMateBound && lastScore < kMateBound;
+    if (aspire) {
+      alpha = lastScore - delta;
+      beta = lastScore + delta;
+    }
+    int best, window;
     bool reported;
-    const int best = SearchRootMoves(depth, -kMateScore, kMateScore, start, window, reported);
-    if (searchAborted) return;
+    for (int fails = 0;;) {
+      best = SearchRootMoves(depth, alpha, beta, start, window, reported);
+      if (searchAborted) return;
+      if (window == kWindowInside) break;
+      delta *= 2;
+      if (window == kWindowLow) {
+        beta = (alpha + beta) / 2;
+        alpha = best - delta;
+      } else {
+        beta = best + delta;
+      }
+      // A mate is searched in the whole window, and so is a score that keeps escaping.
+      if (++fails >= kAspirationTries || best <= -kMateBound || best >= kMateBound) alpha = -kMateScore, beta = kMateScore;
+      if (alpha < -kMateScore) alpha = -kMateScore;
+      if (beta > kMateScore) beta = kMateScore;
+    }
     TtStore(kBoundExact, best, depth, rootBestMove);
     RecordGoodMove(rootBestMove, depth);
     if (!reported) Report(depth, best, start);

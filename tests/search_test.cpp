@@ -434,40 +434,45 @@ std::vector<std::string> PerftFens() {
 
 // Every principal variation reported, in every position of the perft file and along a game,
 // replays move by move on the board it was searched on, is no longer than the search reached,
-// and starts with the move the iteration chose.
+// and starts with the move the iteration chose; in both styles, the full one's deeper
+// iterations searched in aspiration windows that fail low and high.
 TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
   std::vector<std::string> fens = PerftFens();
   ASSERT_GE(fens.size(), 20u);
   searchReporter = KeepReport;
-  searchLimits.depth = 6;
   moveTimeLimit = UINT32_MAX;
   int lines = 0, longest = 0;
-  for (const std::string& fen : fens) {
-    SetUpFen(fen.c_str());
-    // The engine plays a few moves from each position, so later searches start from a game.
-    for (int move = 0; move < 4; move++) {
-      reports.clear();
-      const BoardState root = position;
-      nodeCount = 0;
-      if (Think(1) != kThinkMoved) break;
-      for (const SearchReport& r : reports) {
-        BoardState pos = root;
-        ASSERT_GE(r.pvLength, 1) << fen;
-        EXPECT_LE(r.pvLength, r.selDepth) << fen;
-        for (int i = 0; i < r.pvLength; i++) {
-          ASSERT_TRUE(IsPseudoLegal(pos, r.pv[i]) && PlayMove(pos, r.pv[i]))
-              << fen << " depth " << r.depth << " move " << i << " " << MoveToText(r.pv[i]);
+  for (const int style : {kStyleClassic, kStyleFull}) {
+    for (const std::string& fen : fens) {
+      searchStyle = style;
+      searchLimits.depth = style == kStyleFull ? 8 : 6;
+      SetUpFen(fen.c_str());
+      // The engine plays a few moves from each position, so later searches start from a game.
+      for (int move = 0; move < 4; move++) {
+        reports.clear();
+        const BoardState root = position;
+        nodeCount = 0;
+        if (Think(1) != kThinkMoved) break;
+        for (const SearchReport& r : reports) {
+          BoardState pos = root;
+          ASSERT_GE(r.pvLength, 1) << fen;
+          EXPECT_LE(r.pvLength, r.selDepth) << fen;
+          for (int i = 0; i < r.pvLength; i++) {
+            ASSERT_TRUE(IsPseudoLegal(pos, r.pv[i]) && PlayMove(pos, r.pv[i]))
+                << fen << " depth " << r.depth << " move " << i << " " << MoveToText(r.pv[i]);
+          }
+          longest = std::max(longest, r.pvLength);
+          lines++;
         }
-        longest = std::max(longest, r.pvLength);
-        lines++;
+        // A single reply is played unsearched.
+        BoardState pos = root;
+        if (LegalMoves(pos).size() == 1) continue;
+        ASSERT_FALSE(reports.empty()) << fen;
+        EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
       }
-      // A single reply is played unsearched.
-      BoardState pos = root;
-      if (LegalMoves(pos).size() == 1) continue;
-      ASSERT_FALSE(reports.empty()) << fen;
-      EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
     }
   }
+  searchStyle = kStyleClassic;
   EXPECT_GT(lines, 100);
   EXPECT_GE(longest, 6);
 }
