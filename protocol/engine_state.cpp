@@ -50,9 +50,9 @@ MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
   const int64_t cap = n == 1 ? usable * 17 / 20 : n == 2 ? usable * 3 / 5 : usable * 2 / 5;
   int64_t hard = 5 * average < cap ? 5 * average : cap;
   if (hard < kLeast) hard = kLeast;
-  // An iteration that ends past soft is the last: the move takes about soft and a half on
-  // average, near the share it has.
-  int64_t soft = average * 3 / 5;
+  // An iteration that ends past soft is the last: a move takes a little more than its share
+  // early on, while the search still changes its mind, and less once it has settled.
+  int64_t soft = average * 3 / 4;
   if (soft > hard) soft = hard;
   return MoveTimes{uint32_t(soft), uint32_t(hard)};
 }

@@ -182,14 +182,14 @@ constexpr int kAspirationTries = 4;
 
 // The full style's stretch of moveTimeLimit after an iteration: more when the best move keeps
 // changing (changes is their count, each iteration's halved in the next) or the score fell
-// since the last iteration, less when the move has stayed the same for several iterations.
+// since the last iteration, less when the move has stayed the same for four iterations and more.
 static double TimeScale(double changes, int stableIterations, int fall) {
-  double scale = 1.0 + 0.8 * changes;
-  if (scale > 2.2) scale = 2.2;
-  if (stableIterations >= 6)
-    scale *= 0.55;
-  else if (stableIterations >= 3)
-    scale *= 0.75;
+  double scale = 1.0 + 0.7 * changes;
+  if (scale > 2.0) scale = 2.0;
+  if (stableIterations >= 7)
+    scale *= 0.65;
+  else if (stableIterations >= 4)
+    scale *= 0.8;
   // The root's noise moves the score a few units either way.
   if (fall > 4) scale *= fall >= 19 ? 1.6 : 1.0 + 0.04 * (fall - 4);
   return scale;
