@@ -30,6 +30,33 @@ uint32_t AbortLimit(int leftMs) {
   return leftMs > 0 ? uint32_t(leftMs / 2) : UINT32_MAX;
 }
 
+MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
+  constexpr int64_t kLeast = 5;
+  const int64_t n = ownTime ? 1 : toGo >= 1 ? (toGo < 50 ? toGo : 50) : kGuessedMovesLeft;
+  const int64_t inc = incMs > 0 ? incMs : 0;
+  // Whatever the clock, the move comes this long before the flag at the latest, and leaves each
+  // later move of the period its lag and a little search where the increment does not.
+  const int64_t reserve = inc < kMoveOverheadMs + 10 ? (n - 1) * (kMoveOverheadMs + 10 - inc) : 0;
+  const int64_t usable = int64_t(leftMs) - kMoveOverheadMs - (leftMs > 0 ? leftMs / 20 : 0) - reserve;
+  if (usable < kLeast) return MoveTimes{0, uint32_t(kLeast)};
+  if (ownTime) return MoveTimes{uint32_t(usable), uint32_t(usable)};
+  // The time to the end of the period, less each move's lag, shared over its moves: the
+  // average a move may take.
+  int64_t pool = int64_t(leftMs) + (n - 1) * inc - n * kMoveOverheadMs;
+  if (pool < 0) pool = 0;
+  const int64_t average = pool / n;
+  // The last move of a period may take most of what is left, the one before it a good part;
+  // any other move at most two fifths, however the increments add up.
+  const int64_t cap = n == 1 ? usable * 17 / 20 : n == 2 ? usable * 3 / 5 : usable * 2 / 5;
+  int64_t hard = 5 * average < cap ? 5 * average : cap;
+  if (hard < kLeast) hard = kLeast;
+  // An iteration that ends past soft is the last: a move takes a little more than its share
+  // early on, while the search still changes its mind, and less once it has settled.
+  int64_t soft = average * 3 / 4;
+  if (soft > hard) soft = hard;
+  return MoveTimes{uint32_t(soft), uint32_t(hard)};
+}
+
 void ChargeClock(GameClock& clock, uint32_t elapsedMs) {
   int t = ClampMs(int64_t(clock.timeLeftMs) - elapsedMs + clock.incrementMs);
   if (clock.movesToGo != 1) {
@@ -116,6 +143,12 @@ bool TakeBackMoves(int count) {
 }
 
 void BudgetMove(const GameClock& clock) {
+  if (searchStyle == kStyleFull) {
+    const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, clock.movesPerPeriod == 1);
+    moveTimeLimit = t.softMs;
+    moveAbortLimit = t.hardMs;
+    return;
+  }
   moveTimeLimit = uint32_t(MoveBudget(clock.movesToGo, clock.timeLeftMs, clock.incrementMs));
   moveAbortLimit = AbortLimit(clock.timeLeftMs);
 }

@@ -37,6 +37,20 @@ int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
 // However long an iteration runs, the search is cut at half the time left (with nothing left,
 // the search's own cap for runaway iterations applies).
 uint32_t AbortLimit(int timeLeftMs);
+// The full style's time for one move, in milliseconds: no new iteration starts past softMs
+// (which the search stretches when its best move wavers or its score falls, and shrinks when the
+// move stays put), and the search is cut at hardMs. Both stay inside the time left less a margin
+// for the GUI's lag and never take more than a part of it, so a move is never late. Without a
+// count of moves to go the game is guessed to last kGuessedMovesLeft more moves. A move with a
+// time of its own (st, movetime, one move a period) gets soft equal to hard: it uses its time,
+// since what it saves is not kept.
+struct MoveTimes {
+  uint32_t softMs;
+  uint32_t hardMs;
+};
+constexpr int kMoveOverheadMs = 30;
+constexpr int kGuessedMovesLeft = 30;
+MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
 // Charges a move that took elapsedMs to the clock and moves on to the next period after its last
 // move.
 void ChargeClock(GameClock& clock, uint32_t elapsedMs);
@@ -75,7 +89,7 @@ bool ApplyOpponentMove(Move mv);
 // game has fewer.
 bool TakeBackMoves(int count);
 
-// Sets moveTimeLimit and moveAbortLimit for one move on this clock.
+// Sets moveTimeLimit and moveAbortLimit for one move on this clock, as the style budgets it.
 void BudgetMove(const GameClock& clock);
 
 enum TurnOutcome : int {

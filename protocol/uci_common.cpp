@@ -274,7 +274,26 @@ static int ClockMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
 }
 
+// The full style's: the time manager's limits for the clock; movetime is the move's own time,
+// used up to its hard limit, and caps the clock's.
+static GoBudget FullBudgetOfGo(const GoParams& go) {
+  GoBudget budget{UINT32_MAX, UINT32_MAX};
+  if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
+    const int left = ClockMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
+    const int increment = ClockMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
+    const MoveTimes t = FullMoveTimes(go.movesToGo, left, increment, false);
+    budget = GoBudget{t.softMs, t.hardMs};
+  }
+  if (go.moveTimeMs != kNoTime) {
+    const MoveTimes t = FullMoveTimes(1, ClockMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs), 0, true);
+    if (t.hardMs < budget.abortMs) budget.abortMs = t.hardMs;
+    budget.limitMs = budget.abortMs;
+  }
+  return budget;
+}
+
 GoBudget BudgetOfGo(const GoParams& go) {
+  if (searchStyle == kStyleFull) return FullBudgetOfGo(go);
   GoBudget budget{UINT32_MAX, UINT32_MAX};
   if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
     const int left = ClockMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);

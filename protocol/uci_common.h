@@ -57,7 +57,8 @@ void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go);
 // The time a search of go may take: it starts no iteration after limitMs and is cut at abortMs.
 // The clock is budgeted as the xboard front end budgets it (MoveBudget, AbortLimit), a missing
 // "movestogo" counting as a whole game in one period; "movetime" caps both. Without any time,
-// both are UINT32_MAX.
+// both are UINT32_MAX. The full style budgets with its own time manager (FullMoveTimes), a
+// movetime being the move's own time.
 struct GoBudget {
   uint32_t limitMs;
   uint32_t abortMs;

@@ -39,6 +39,11 @@ void StopSearch(int how) {
 // The abort point of a timed search, counted from searchStart; the clock's own bound is
 // counted from `from` milliseconds into the search.
 static void SetAbortPoint(uint32_t from) {
+  // The full style's hard limit is the clock's own: its time manager has set it.
+  if (searchStyle == kStyleFull) {
+    abortAfterMs = uint64_t(from) + moveAbortLimit;
+    return;
+  }
   abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
   if (abortAfterMs > uint64_t(from) + moveAbortLimit) abortAfterMs = uint64_t(from) + moveAbortLimit;
 }

@@ -27,10 +27,13 @@ extern int searchStyle;
 
 // 64 bits: an analysis runs for hours.
 extern int64_t nodeCount;
-// The search stops deepening once an iteration ends past moveTimeLimit milliseconds.
+// The search stops deepening once an iteration ends past moveTimeLimit milliseconds (in the
+// full style, past moveTimeLimit stretched or shrunk by how settled the search is).
 extern uint32_t moveTimeLimit;
 // A bound on how far past moveTimeLimit a search may run before it is aborted; the engine turn
-// sets it from the clock so that a runaway last iteration cannot lose on time.
+// sets it from the clock so that a runaway last iteration cannot lose on time. In the full style
+// it is the hard limit itself: the search is cut once it has run this long (counted from a
+// ponder hit when there is one). A moveTimeLimit at or past it is a move's own time, used up.
 extern uint32_t moveAbortLimit;
 
 // Milliseconds since some fixed moment, wrapping at 32 bits; only differences are used.
@@ -62,9 +65,10 @@ void StopSearch(int how);
 // best move of the work it finished.
 extern int searchAborted;
 
-// Arms the time abort of a search started at start: it fires well beyond the longest last
-// iteration an ordinary position produces (four times moveTimeLimit plus a second, at most
-// moveAbortLimit), so ordinary play never meets it. An untimed search is never aborted by time.
+// Arms the time abort of a search started at start: in the classic style it fires well beyond
+// the longest last iteration an ordinary position produces (four times moveTimeLimit plus a
+// second, at most moveAbortLimit), so ordinary play never meets it; in the full style at
+// moveAbortLimit. An untimed search is never aborted by time.
 // Also clears searchStop.
 void ArmSearchAbort(uint32_t start);
 // Disarms it again and clears the flag, so that searches called directly are never cut.

@@ -407,6 +407,38 @@ TEST(UciListens, ClockAndEndOfInput) {
   EXPECT_EQ(engine.Wait(5), 0);
 }
 
+// The full style moves in time on a tiny clock, through xboard and UCI alike: two seconds for
+// the rest of the game, then a quarter of a second, half a second; a movetime is used nearly up.
+TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
+  std::string line;
+  for (const int centiseconds : {200, 25}) {
+    EngineProcess engine;
+    engine.Send("xboard");
+    engine.Send("option Style=Full");
+    engine.Send("new");
+    engine.Send("level 0 0:02 0");
+    engine.Send("time " + std::to_string(centiseconds));
+    const double start = EngineProcess::Now();
+    engine.Send("h2e2");
+    ASSERT_TRUE(engine.ReadUntil("move ", line, 5)) << centiseconds;
+    EXPECT_LT(EngineProcess::Now() - start, centiseconds / 100.0) << centiseconds;
+  }
+  EngineProcess engine;
+  engine.Send("uci");
+  engine.Send("setoption name Style value Full");
+  ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+  engine.Send("position startpos moves h2e2");
+  double start = EngineProcess::Now();
+  engine.Send("go wtime 500 btime 500");
+  ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
+  EXPECT_LT(EngineProcess::Now() - start, 0.5);
+  start = EngineProcess::Now();
+  engine.Send("go movetime 500");
+  ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
+  EXPECT_GT(EngineProcess::Now() - start, 0.35);
+  EXPECT_LT(EngineProcess::Now() - start, 0.7);
+}
+
 // --help and --version answer and exit; any other argument is refused on standard error with
 // status 2, before the engine starts.
 TEST(Protocol, CommandLineArguments) {

@@ -45,6 +45,8 @@ class SearchTest : public testing::Test {
     searchReporter = PrintPostLine;
     ResetSearchLimits();
     tableKept = 0;
+    searchStyle = kStyleClassic;
+    moveAbortLimit = UINT32_MAX;
     SetSkillLevel(kSkillMax);
   }
   void TearDown() override { SetSkillLevel(kSkillMax); }
@@ -464,40 +466,45 @@ std::vector<std::string> PerftFens() {
 
 // Every principal variation reported, in every position of the perft file and along a game,
 // replays move by move on the board it was searched on, is no longer than the search reached,
-// and starts with the move the iteration chose.
+// and starts with the move the iteration chose; in both styles, the full one's deeper
+// iterations searched in aspiration windows that fail low and high.
 TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
   std::vector<std::string> fens = PerftFens();
   ASSERT_GE(fens.size(), 20u);
   searchReporter = KeepReport;
-  searchLimits.depth = 6;
   moveTimeLimit = UINT32_MAX;
   int lines = 0, longest = 0;
-  for (const std::string& fen : fens) {
-    SetUpFen(fen.c_str());
-    // The engine plays a few moves from each position, so later searches start from a game.
-    for (int move = 0; move < 4; move++) {
-      reports.clear();
-      const BoardState root = position;
-      nodeCount = 0;
-      if (Think(1) != kThinkMoved) break;
-      for (const SearchReport& r : reports) {
-        BoardState pos = root;
-        ASSERT_GE(r.pvLength, 1) << fen;
-        EXPECT_LE(r.pvLength, r.selDepth) << fen;
-        for (int i = 0; i < r.pvLength; i++) {
-          ASSERT_TRUE(IsPseudoLegal(pos, r.pv[i]) && PlayMove(pos, r.pv[i]))
-              << fen << " depth " << r.depth << " move " << i << " " << MoveToText(r.pv[i]);
+  for (const int style : {kStyleClassic, kStyleFull}) {
+    for (const std::string& fen : fens) {
+      searchStyle = style;
+      searchLimits.depth = style == kStyleFull ? 8 : 6;
+      SetUpFen(fen.c_str());
+      // The engine plays a few moves from each position, so later searches start from a game.
+      for (int move = 0; move < 4; move++) {
+        reports.clear();
+        const BoardState root = position;
+        nodeCount = 0;
+        if (Think(1) != kThinkMoved) break;
+        for (const SearchReport& r : reports) {
+          BoardState pos = root;
+          ASSERT_GE(r.pvLength, 1) << fen;
+          EXPECT_LE(r.pvLength, r.selDepth) << fen;
+          for (int i = 0; i < r.pvLength; i++) {
+            ASSERT_TRUE(IsPseudoLegal(pos, r.pv[i]) && PlayMove(pos, r.pv[i]))
+                << fen << " depth " << r.depth << " move " << i << " " << MoveToText(r.pv[i]);
+          }
+          longest = std::max(longest, r.pvLength);
+          lines++;
         }
-        longest = std::max(longest, r.pvLength);
-        lines++;
+        // A single reply is played unsearched.
+        BoardState pos = root;
+        if (LegalMoves(pos).size() == 1) continue;
+        ASSERT_FALSE(reports.empty()) << fen;
+        EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
       }
-      // A single reply is played unsearched.
-      BoardState pos = root;
-      if (LegalMoves(pos).size() == 1) continue;
-      ASSERT_FALSE(reports.empty()) << fen;
-      EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
     }
   }
+  searchStyle = kStyleClassic;
   EXPECT_GT(lines, 100);
   EXPECT_GE(longest, 6);
 }
@@ -745,6 +752,62 @@ TEST(Clock, Charge) {
     ChargeClock(clock, c.elapsed);
     EXPECT_EQ(clock.movesToGo, c.toGoAfter);
     EXPECT_EQ(clock.timeLeftMs, c.leftAfter);
+  }
+}
+
+// The full style's limits for a table of clocks: soft never past hard, hard never past the time
+// left less the margin for the GUI's lag, the last move of a period taking most but not all of
+// what is left, any other at most a part of it, and a move's own time used up.
+TEST(Clock, FullMoveTimesStayInsideTheClock) {
+  struct Case {
+    int toGo, leftMs, incMs;
+    bool own;
+  } cases[] = {
+      {40, 60000, 0, false},  {1, 60000, 0, false},   {2, 3000, 0, false},     {0, 600000, 100, false},
+      {0, 2000, 0, false},    {5, 2000, 0, false},    {1, 2000, 0, false},     {0, 120000, 1000, false},
+      {0, 500, 1000, false},  {0, 10000, 100, false}, {40, 40, 0, false},      {0, -5000, 0, false},
+      {1, 1000, 0, true},     {1, 10000, 0, true},    {1, 20, 0, true},        {2000000000, 1000000000, 1000000000, false},
+  };
+  for (const Case& c : cases) {
+    const MoveTimes t = FullMoveTimes(c.toGo, c.leftMs, c.incMs, c.own);
+    const int64_t usable = int64_t(c.leftMs) - kMoveOverheadMs - (c.leftMs > 0 ? c.leftMs / 20 : 0);
+    EXPECT_LE(t.softMs, t.hardMs) << c.toGo << " " << c.leftMs;
+    EXPECT_GE(t.hardMs, 1u) << c.toGo << " " << c.leftMs;
+    // With next to nothing left the move comes at once.
+    if (usable < 50) {
+      EXPECT_LE(t.hardMs, 5u) << c.toGo << " " << c.leftMs;
+      continue;
+    }
+    EXPECT_LE(int64_t(t.hardMs), usable) << c.toGo << " " << c.leftMs;
+    if (c.own) {
+      EXPECT_EQ(int64_t(t.softMs), usable) << c.leftMs;
+    } else if (c.toGo == 1) {
+      EXPECT_GT(int64_t(t.hardMs), usable * 3 / 4) << c.leftMs;
+      EXPECT_GT(int64_t(t.softMs), usable / 2) << c.leftMs;
+    } else {
+      EXPECT_LE(int64_t(t.hardMs), usable * 3 / 5) << c.toGo << " " << c.leftMs;
+      EXPECT_GT(t.softMs, 0u) << c.toGo << " " << c.leftMs;
+    }
+  }
+  // The longer the period still to play, the less a move takes.
+  EXPECT_LT(FullMoveTimes(40, 60000, 0, false).hardMs, FullMoveTimes(10, 60000, 0, false).hardMs);
+}
+
+// Played out with every move running to its hard limit and the GUI's lag on top, no clock ever
+// falls: 40 moves a minute (the fortieth just before the next period), 2 minutes + 1 s,
+// 10 s + 0.1 s.
+TEST(Clock, FullStyleNeverLosesOnTime) {
+  struct Control {
+    int perPeriod, baseMs, incMs;
+  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}};
+  for (const Control& c : controls) {
+    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
+    for (int move = 0; move < 300; move++) {
+      const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
+      const uint32_t used = t.hardMs + kMoveOverheadMs;
+      ASSERT_LT(int64_t(used), clock.timeLeftMs) << c.baseMs << " move " << move << " to go " << clock.movesToGo;
+      ChargeClock(clock, used);
+    }
   }
 }
 
