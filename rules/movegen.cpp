@@ -340,7 +340,9 @@ int ListEvasions(const BoardState& pos, int* moves) {
 
 int ListMoves(const BoardState& pos, int* moves, int capturesOnly) {
   if (capturesOnly) {
-    const uint8_t* counts = pos.pieceCounts + SideMark(pos.side) - 8;
+    // The side's seven counts start at its mark less 8; the offset is taken first, as the
+    // pointer may not pass the end of the array even for a moment.
+    const uint8_t* counts = pos.pieceCounts + (SideMark(pos.side) - 8);
     const int pieces = counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] + counts[6];
     return pieces <= 16 ? ListCapturesByKind(pos, moves) : Generate<true>(pos, moves);
   }
