@@ -320,41 +320,41 @@ static void SetOption(const char* line) {
     size_t v = strlen(value);
     while (v && (value[v - 1] == '\n' || value[v - 1] == '\r')) value[--v] = 0;
   }
-  auto is = [&](const char* option) { return strlen(option) == n && !strncmp(name, option, n); };
-  if (is("Use book")) {
-    SetBookEnabled(atoi(value));
-  } else if (is("Book file")) {
-    if (!SetBookFile(value)) printf("Error (path too long): option\n");
-  } else if (is("Keep table between moves")) {
-    SetTableKept(atoi(value));
-  } else if (is("Clear table")) {
-    ClearHash();
-  } else if (is("Style")) {
-    int style;
-    if (ParseStyle(value, style))
-      SetStyle(style);
-    else
-      printf("Error (bad value): option\n");
-  } else if (is("Skill")) {
-    int level;
-    if (ParseSkill(value, level))
-      SetSkill(level);
-    else
-      printf("Error (bad value): option\n");
-  } else {
+  const EngineOption* option = FindOption(kXboardProtocol, name, int(n));
+  if (!option) {
     printf("Error (unknown option): %.*s\n", int(n), name);
+    return;
+  }
+  switch (option->kind) {
+    case kCheckOption: option->set(atoi(value)); break;
+    case kButtonOption: option->set(1); break;
+    case kFileOption:
+      if (option->setText(value) == kOptionTooLong) printf("Error (path too long): option\n");
+      break;
+    case kSpinOption:
+    case kComboOption:
+      if (option->setText(value) == kOptionBadValue) printf("Error (bad value): option\n");
+      break;
+    default: break;
   }
 }
 
-// The engine's options as the GUI's settings dialog shows them.
+// The engine's options as the GUI's settings dialog shows them, each with its value in force.
 static void PrintOptionFeatures() {
-  printf("feature option=\"Use book -check %d\"\n", BookEnabled());
-  printf("feature option=\"Book file -file %s\"\n", BookFile());
-  printf("feature option=\"Keep table between moves -check %d\"\n", TableKept());
-  printf("feature option=\"Clear table -button\"\n");
-  printf("feature option=\"Style -combo %sClassic /// %sFull\"\n", Style() == kStyleFull ? "" : "*",
-         Style() == kStyleFull ? "*" : "");
-  printf("feature option=\"Skill -spin %d 0 20\"\n", Skill());
+  for (int i = 0; const EngineOption* o = ListedOption(kXboardProtocol, i); i++) {
+    printf("feature option=\"%.*s ", ListedNameLength(*o, kXboardProtocol), o->names[kXboardProtocol]);
+    switch (o->kind) {
+      case kCheckOption: printf("-check %d", o->get()); break;
+      case kSpinOption: printf("-spin %d %d %d", o->get(), o->min, o->max); break;
+      case kComboOption:
+        printf("-combo");
+        for (int c = 0; c < 3 && o->choices[c]; c++) printf("%s %s%s", c ? " ///" : "", c == o->get() ? "*" : "", o->choices[c]);
+        break;
+      case kButtonOption: printf("-button"); break;
+      default: printf("-file %s", o->getText()); break;
+    }
+    printf("\"\n");
+  }
 }
 
 bool ExecuteLine(char* text) {

@@ -3,9 +3,12 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "book/book_file.h"
+#include "protocol/uci_common.h"
 #include "search/root.h"
 #include "search/search_state.h"
 #include "search/skill.h"
@@ -60,4 +63,100 @@ bool ParseSkill(const char* text, int& level) {
   // A number too long for a long is still beyond one end of the range.
   level = errno == ERANGE ? (n < 0 ? 0 : kSkillMax) : n < 0 ? 0 : n > kSkillMax ? kSkillMax : int(n);
   return true;
+}
+
+// The setters the table calls, for values given as text or for options that are only an action.
+static OptionResult SetHashText(const char* text) {
+  // Leading digits, as a GUI's number box sends them; anything else leaves the size as it was,
+  // unsaid as always.
+  int64_t mb = 0;
+  if (*text < '0' || *text > '9') return kOptionSet;
+  for (; *text >= '0' && *text <= '9'; text++)
+    if (mb < INT64_MAX / 100) mb = mb * 10 + (*text - '0');
+  SetHashMegabytes(mb > 1 << 20 ? 1 << 20 : int(mb));
+  return kOptionSet;
+}
+static void ClearHashNow(int) { ClearHash(); }
+static OptionResult SetBookFileText(const char* path) { return SetBookFile(path) ? kOptionSet : kOptionTooLong; }
+static int Variant() { return 0; }
+static OptionResult SetVariantText(const char* text) { return strcasecmp(text, "xiangqi") ? kOptionBadValue : kOptionSet; }
+static int RanksFromOne() { return uciRankBase; }
+static void SetRanksFromOne(int on) { uciRankBase = on ? 1 : 0; }
+static int Millisec() { return ucciMillisec; }
+static void SetMillisec(int on) { ucciMillisec = on != 0; }
+static void StartNewGameNow(int) { StartNewUciGame(); }
+static OptionResult SetStyleText(const char* text) {
+  int style;
+  if (!ParseStyle(text, style)) return kOptionBadValue;
+  SetStyle(style);
+  return kOptionSet;
+}
+static OptionResult SetSkillText(const char* text) {
+  int level;
+  if (!ParseSkill(text, level)) return kOptionBadValue;
+  SetSkill(level);
+  return kOptionSet;
+}
+
+// Every option of every protocol, one row each. To add one: a row here, its place in each
+// protocol's list (renumbering those after it), and its getter and setter above.
+// clang-format off
+static const EngineOption kOptions[] = {
+  // names: xboard, UCI, UCCI           listed  kind            start min max  choices                refusal
+  {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, 2048, {},                    nullptr,
+   HashMegabytes, nullptr, SetHashText, nullptr},
+  {{"Clear table", "Clear Hash", nullptr}, {4, 2, 0}, kButtonOption, 0, 0, 0, {},                  nullptr,
+   nullptr, ClearHashNow, nullptr, nullptr},
+  {{"Keep table between moves", "Keep Hash", "keephash"}, {3, 3, 5}, kCheckOption, 0, 0, 1, {},    nullptr,
+   TableKept, SetTableKept, nullptr, nullptr},
+  {{nullptr, "Ponder", "ponder"},       {0, 4, 6},  kCheckOption,  0, 0, 1,    {},                    nullptr,
+   PonderEnabled, SetPonderEnabled, nullptr, nullptr},
+  {{"Use book", "OwnBook", "usebook"},  {1, 5, 2},  kCheckOption,  1, 0, 1,    {},                    nullptr,
+   BookEnabled, SetBookEnabled, nullptr, nullptr},
+  {{"Book file", "BookFile", "bookfiles"}, {2, 6, 3}, kFileOption, 0, 0, 0,    {},                    nullptr,
+   nullptr, nullptr, SetBookFileText, BookFile},
+  {{nullptr, "UCI_Variant", nullptr},   {0, 7, 0},  kComboOption,  0, 0, 0,    {"xiangqi"},           "only xiangqi is played",
+   Variant, nullptr, SetVariantText, nullptr},
+  {{nullptr, "RanksFromOne", nullptr},  {0, 8, 0},  kCheckOption,  0, 0, 1,    {},                    nullptr,
+   RanksFromOne, SetRanksFromOne, nullptr, nullptr},
+  {{"Style", "Style", "style"},         {5, 9, 8},  kComboOption,  0, 0, 0,    {"Classic", "Full"},   "no style %s",
+   Style, nullptr, SetStyleText, nullptr},
+  {{"Skill", "Skill", "skill"},         {6, 10, 9}, kSpinOption,   0, 0, 20,   {},                    "no skill %s",
+   Skill, nullptr, SetSkillText, nullptr},
+  {{nullptr, nullptr, "usemillisec"},   {0, 0, 1},  kCheckOption,  0, 0, 1,    {},                    nullptr,
+   Millisec, SetMillisec, nullptr, nullptr},
+  {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,
+   nullptr, StartNewGameNow, nullptr, nullptr},
+  // Pondering is UCCI's "go ponder", and the engine plays xiangqi on one thread.
+  {{nullptr, nullptr, "Threads|UCI_Variant"}, {0, 0, 0}, kIgnoredOption, 0, 0, 0, {},              nullptr,
+   nullptr, nullptr, nullptr, nullptr},
+};
+// clang-format on
+
+// Whether one of the '|'-parted names is the first length characters of name.
+static bool NamedBy(const char* names, const char* name, int length, bool anyCase) {
+  while (names) {
+    const char* bar = strchr(names, '|');
+    const int n = bar ? int(bar - names) : int(strlen(names));
+    if (n == length && !(anyCase ? strncasecmp(names, name, size_t(n)) : strncmp(names, name, size_t(n)))) return true;
+    names = bar ? bar + 1 : nullptr;
+  }
+  return false;
+}
+
+const EngineOption* FindOption(Protocol p, const char* name, int length) {
+  for (const EngineOption& o : kOptions)
+    if (NamedBy(o.names[p], name, length, p != kXboardProtocol)) return &o;
+  return nullptr;
+}
+
+const EngineOption* ListedOption(Protocol p, int place) {
+  for (const EngineOption& o : kOptions)
+    if (o.names[p] && o.listed[p] == place + 1) return &o;
+  return nullptr;
+}
+
+int ListedNameLength(const EngineOption& option, Protocol p) {
+  const char* bar = strchr(option.names[p], '|');
+  return bar ? int(bar - option.names[p]) : int(strlen(option.names[p]));
 }

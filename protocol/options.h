@@ -1,7 +1,7 @@
 #pragma once
-// The settings a GUI can change, the same whichever protocol sets them. Every setter takes
-// effect at once for the next search; none may be called while a search runs, except
-// SetPonderEnabled.
+// The settings a GUI can change, the same whichever protocol sets them, and the one table of
+// them that every front end lists and looks names up in. Every setter takes effect at once for
+// the next search; none may be called while a search runs, except SetPonderEnabled.
 
 // Book moves are played (the default) or not.
 void SetBookEnabled(int on);
@@ -34,3 +34,50 @@ int Skill();
 // Reads a whole number into level, clamped to 0..20 as a spin box would; false (level untouched)
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
+
+// The protocols, as the option table names its columns.
+enum Protocol : int { kXboardProtocol, kUciProtocol, kUcciProtocol, kProtocolCount };
+
+enum OptionKind : int {
+  kCheckOption,   // on or off: get and set take 1 or 0
+  kSpinOption,    // a whole number from min to max: get, and setText the GUI's text
+  kComboOption,   // one of choices: get gives its index, setText takes its text
+  kButtonOption,  // an action: set(1) does it
+  kFileOption,    // a path: getText, setText
+  kIgnoredOption, // a name GUIs send that means nothing here: accepted, nothing done
+};
+
+// What became of a value set as text.
+enum OptionResult : int {
+  kOptionSet,       // taken (a spin's number clamped to its range)
+  kOptionBadValue,  // not one the option takes: nothing changed
+  kOptionTooLong,   // a path too long to keep: nothing changed
+};
+
+// One option. A protocol that lacks it has no name for it; a name may list other names the
+// protocol's GUIs send for the same option after a '|', the first is the one listed. Each
+// protocol lists its options in the order of `listed` (from 1), and 0 there accepts the name
+// without listing it. UCI and UCCI list a check with its start value, a spin or combo with the
+// value in force (the GUI's start-up value); xboard lists every value in force.
+struct EngineOption {
+  const char* names[kProtocolCount];
+  int listed[kProtocolCount];
+  OptionKind kind;
+  int startValue;  // a check's, as UCI and UCCI list it
+  int min, max;    // a spin's range
+  const char* choices[3];  // a combo's values, null after the last
+  // UCI's and UCCI's "info string" for a value refused, a printf format given the value.
+  const char* refusal;
+  int (*get)();
+  void (*set)(int);
+  OptionResult (*setText)(const char*);
+  const char* (*getText)();
+};
+
+// The option protocol p calls name (its first length characters; exactly, for xboard, in any
+// case for UCI and UCCI), or null when there is none.
+const EngineOption* FindOption(Protocol p, const char* name, int length);
+// The options protocol p lists, in its order: the place'th (from 0), null past the last.
+const EngineOption* ListedOption(Protocol p, int place);
+// How long the name protocol p lists an option by is: its names up to the first '|'.
+int ListedNameLength(const EngineOption& option, Protocol p);

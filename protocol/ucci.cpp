@@ -7,26 +7,11 @@
 #include "protocol/uci_common.h"
 #include "search/search_state.h"
 
-// Times of "go" in milliseconds rather than seconds.
-static bool useMillisec;
-
 static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");
   printf("id author Veldor\n");
-  printf("option usemillisec type check default false\n");
-  printf("option usebook type check default true\n");
-  printf("option bookfiles type string default <empty>\n");
-  printf("option hashsize type spin default %d min 1 max 2048\n", HashMegabytes());
-  printf("option keephash type check default false\n");
-  printf("option ponder type check default false\n");
-  printf("option newgame type button\n");
-  printf("option style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
-  printf("option skill type spin default %d min 0 max 20\n", Skill());
+  PrintUciOptions(kUcciDialect);
   printf("ucciok\n");
-}
-
-static bool IsTrue(const char* value) {
-  return SameWord(value, "true") || SameWord(value, "on") || SameWord(value, "1");
 }
 
 // "setoption NAME [VALUE]"; the UCI form "setoption name NAME value VALUE", which adapters
@@ -39,47 +24,23 @@ static void SetOption(char** tokens, int count, const char* raw) {
     name = count > 1 ? tokens[1] : "";
     value = count > 3 && SameWord(tokens[2], "value") ? tokens[3] : "";
   }
-  if (SameWord(name, "usemillisec")) {
-    useMillisec = IsTrue(value);
-  } else if (SameWord(name, "usebook")) {
-    SetBookEnabled(IsTrue(value));
-  } else if (SameWord(name, "bookfiles")) {
-    // A path may hold blanks: it is the rest of the line after the name.
-    const char* path = raw + strlen(tokens[0]);
-    while (*path == ' ' || *path == '\t') path++;
-    char buf[4096];
-    snprintf(buf, sizeof buf, "%s", path);
-    char* end = buf + strlen(buf);
-    while (end > buf && (end[-1] == '\n' || end[-1] == '\r' || end[-1] == ' ' || end[-1] == '\t')) *--end = 0;
-    SetEngineBookFile(buf);
-  } else if (SameWord(name, "hashsize") || SameWord(name, "Hash")) {
-    SetEngineHash(value);
-  } else if (SameWord(name, "keephash")) {
-    SetTableKept(IsTrue(value));
-  } else if (SameWord(name, "style") || SameWord(name, "Style")) {
-    int style;
-    if (ParseStyle(value, style))
-      SetStyle(style);
-    else
-      printf("info string no style %s\n", value);
-  } else if (SameWord(name, "skill")) {
-    int level;
-    if (ParseSkill(value, level))
-      SetSkill(level);
-    else
-      printf("info string no skill %s\n", value);
-  } else if (SameWord(name, "newgame")) {
-    StartNewUciGame();
-  } else if (SameWord(name, "ponder") || SameWord(name, "Threads") || SameWord(name, "UCI_Variant")) {
-    // Pondering is the GUI's "go ponder"; one thread; xiangqi only.
-  } else {
-    printf("info string no option %s\n", name);
+  const EngineOption* option = FindOption(kUcciProtocol, name, int(strlen(name)));
+  char path[4096];
+  if (option && option->kind == kFileOption) {
+    // A path may hold blanks: it is the rest of the line after the first word.
+    const char* p = raw + strlen(tokens[0]);
+    while (*p == ' ' || *p == '\t') p++;
+    snprintf(path, sizeof path, "%s", p);
+    char* end = path + strlen(path);
+    while (end > path && (end[-1] == '\n' || end[-1] == '\r' || end[-1] == ' ' || end[-1] == '\t')) *--end = 0;
+    value = path;
   }
+  SetUciOption(option, name, value, kUcciDialect);
 }
 
 static void Go(char** tokens, int count) {
   GoParams go;
-  ReadUcciGo(tokens, count, useMillisec, go);
+  ReadUcciGo(tokens, count, ucciMillisec, go);
   if (go.perft) {
     PrintPerftDivide(go.depth);
     return;

@@ -14,16 +14,7 @@ static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");
   printf("id author Veldor\n");
   // Short lines: some adapters cut long option lines.
-  printf("option name Hash type spin default %d min 1 max 2048\n", HashMegabytes());
-  printf("option name Clear Hash type button\n");
-  printf("option name Keep Hash type check default false\n");
-  printf("option name Ponder type check default false\n");
-  printf("option name OwnBook type check default true\n");
-  printf("option name BookFile type string default <empty>\n");
-  printf("option name UCI_Variant type combo default xiangqi var xiangqi\n");
-  printf("option name RanksFromOne type check default false\n");
-  printf("option name Style type combo default %s var Classic var Full\n", Style() == kStyleFull ? "Full" : "Classic");
-  printf("option name Skill type spin default %d min 0 max 20\n", Skill());
+  PrintUciOptions(kUciDialect);
   printf("uciok\n");
 }
 
@@ -39,37 +30,7 @@ static void SetOption(char** tokens, int count, const char* rawValue) {
     strcat(name, tokens[i]);
   }
   const char* value = rawValue ? rawValue : "";
-  if (SameWord(name, "Hash")) {
-    SetEngineHash(value);
-  } else if (SameWord(name, "Clear Hash")) {
-    ClearHash();
-  } else if (SameWord(name, "Keep Hash")) {
-    SetTableKept(SameWord(value, "true"));
-  } else if (SameWord(name, "Ponder")) {
-    SetPonderEnabled(SameWord(value, "true"));
-  } else if (SameWord(name, "OwnBook")) {
-    SetBookEnabled(SameWord(value, "true"));
-  } else if (SameWord(name, "BookFile")) {
-    SetEngineBookFile(value);
-  } else if (SameWord(name, "UCI_Variant")) {
-    if (!SameWord(value, "xiangqi")) printf("info string only xiangqi is played\n");
-  } else if (SameWord(name, "Style")) {
-    int style;
-    if (ParseStyle(value, style))
-      SetStyle(style);
-    else
-      printf("info string no style %s\n", value);
-  } else if (SameWord(name, "Skill")) {
-    int level;
-    if (ParseSkill(value, level))
-      SetSkill(level);
-    else
-      printf("info string no skill %s\n", value);
-  } else if (SameWord(name, "RanksFromOne")) {
-    uciRankBase = SameWord(value, "true") ? 1 : 0;
-  } else {
-    printf("info string no option %s\n", name);
-  }
+  SetUciOption(FindOption(kUciProtocol, name, int(strlen(name))), name, value, kUciDialect);
 }
 
 // Finds where the value of a setoption line starts in its untouched copy: after the word

@@ -12,8 +12,8 @@
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/input.h"
-#include "protocol/options.h"
 #include "protocol/engine_state.h"
+#include "protocol/options.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
@@ -376,14 +376,32 @@ void StartNewUciGame() {
   ClearHash();
 }
 
-void SetEngineHash(const char* megabytes) {
-  int64_t mb;
-  if (ReadCount(megabytes, mb)) SetHashMegabytes(mb > 1 << 20 ? 1 << 20 : int(mb));
+int ucciMillisec;
+
+static Protocol ProtocolOf(UciDialect dialect) { return dialect == kUciDialect ? kUciProtocol : kUcciProtocol; }
+
+void PrintUciOptions(UciDialect dialect) {
+  const Protocol p = ProtocolOf(dialect);
+  for (int i = 0; const EngineOption* o = ListedOption(p, i); i++) {
+    printf(dialect == kUciDialect ? "option name %.*s type " : "option %.*s type ", ListedNameLength(*o, p), o->names[p]);
+    switch (o->kind) {
+      case kCheckOption: printf("check default %s\n", o->startValue ? "true" : "false"); break;
+      case kSpinOption: printf("spin default %d min %d max %d\n", o->get(), o->min, o->max); break;
+      case kComboOption:
+        printf("combo default %s", o->choices[o->get()]);
+        for (int c = 0; c < 3 && o->choices[c]; c++) printf(" var %s", o->choices[c]);
+        printf("\n");
+        break;
+      case kButtonOption: printf("button\n"); break;
+      default: printf("string default <empty>\n"); break;
+    }
+  }
 }
 
-void SetEngineBookFile(const char* path) {
+// A path set through a UCI or UCCI option, said as it is read: the book file is the one path.
+static void SetUciPath(const EngineOption& option, const char* path) {
   if (SameWord(path, "<empty>")) path = "";
-  if (!SetBookFile(path)) {
+  if (option.setText(path) == kOptionTooLong) {
     printf("info string book path too long: the book file is unchanged\n");
     return;
   }
@@ -392,6 +410,30 @@ void SetEngineBookFile(const char* path) {
     printf("info string cannot read book file %s\n", path);
   else if (*path)
     printf("info string book file %s: %d records\n", path, BookCount);
+}
+
+void SetUciOption(const EngineOption* option, const char* name, const char* value, UciDialect dialect) {
+  if (!option) {
+    printf("info string no option %s\n", name);
+    return;
+  }
+  switch (option->kind) {
+    case kCheckOption:
+      option->set(SameWord(value, "true") ||
+                  (dialect == kUcciDialect && (SameWord(value, "on") || SameWord(value, "1"))));
+      break;
+    case kButtonOption: option->set(1); break;
+    case kFileOption: SetUciPath(*option, value); break;
+    case kSpinOption:
+    case kComboOption:
+      if (option->setText(value) == kOptionBadValue && option->refusal) {
+        printf("info string ");
+        printf(option->refusal, value);
+        printf("\n");
+      }
+      break;
+    default: break;
+  }
 }
 
 void PrintPerftDivide(int depth) {

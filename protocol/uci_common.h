@@ -84,21 +84,30 @@ constexpr int kUciMaxTokens = kUciLineSize / 2;
 // said in an "info string" line. False at the end of input.
 bool ReadUciLine(char* line, int size);
 
+// The two dialects the front ends speak.
+enum UciDialect : int { kUciDialect, kUcciDialect };
+
 // Start-up for both front ends: interrupt ignored, the engine state at its start values, the
 // book read without the xboard loop's report line.
 void StartUciEngine();
 // "ucinewgame": the start position and fresh search tables.
 void StartNewUciGame();
 
-// Option values as both front ends write them, onto the shared engine options: a Hash size in
-// MB, and a book file path ("" or "<empty>" for the usual place), read at once.
-void SetEngineHash(const char* megabytes);
-void SetEngineBookFile(const char* path);
+// UCCI's go times are in milliseconds rather than seconds (its usemillisec option).
+extern int ucciMillisec;
+
+struct EngineOption;
+// The options the dialect lists, as "option name NAME type ..." (UCCI: "option NAME type ...")
+// lines in its order.
+void PrintUciOptions(UciDialect dialect);
+// Sets the option the dialect calls name (null: none, which is said) to value: a check is on
+// for "true" (UCCI: also "on" or "1"), a path "<empty>" is the usual place and is read at once.
+// A refused value is said in an "info string" line.
+void SetUciOption(const EngineOption* option, const char* name, const char* value, UciDialect dialect);
 
 // "go perft N": every root move with its count of paths N plies deep, then their total.
 void PrintPerftDivide(int depth);
 
-enum UciDialect : int { kUciDialect, kUcciDialect };
 // Searches the position for go and answers as the dialect does: "info" lines per iteration,
 // then "bestmove M [ponder P]"; with no legal move UCI's "info depth 0 score mate 0" and
 // "bestmove (none)", or UCCI's "info depth 0 score -10000" and "nobestmove". The position is left as it was. While it thinks,
