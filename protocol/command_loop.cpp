@@ -139,7 +139,6 @@ static bool ponderTried;
 // reply, or analyses.
 enum : int { kListenOnMove, kListenPondering, kListenAnalysing };
 static int listenMode;
-static uint32_t ponderHitTick;
 static bool ponderHitCame;
 // A dropped turn leaves the line that dropped it queued: the lines waiting then run, in order,
 // before the engine thinks again.
@@ -206,13 +205,11 @@ static bool StopsTheSearch(const char* word, const char* line) {
 
 // The predicted reply came: it is already on the board, so the search goes on as the engine's
 // turn, with the time spent pondering counted.
-static void TakePonderHit(Move mv) {
+static void PonderReplyCame(Move mv) {
   printf("you entered %x\n", mv);
-  turnColour = OtherColour(turnColour);
-  ponderHitTick = GetTickCount();
+  TakePonderHit();
   ponderHitCame = true;
   listenMode = kListenOnMove;
-  BudgetMove(gameClock);
   PonderHit();
 }
 
@@ -243,7 +240,7 @@ static void ListenIdle() {
     const char* line = FirstWord(text, word);
     if (listenMode == kListenPondering && IsMoveText(line) && TextToMove(line) == expectedReply) {
       DropQueuedLine(0);
-      TakePonderHit(expectedReply);
+      PonderReplyCame(expectedReply);
       ListenOnMove();
       return;
     }
@@ -527,8 +524,7 @@ static bool PonderDue() {
 // takes the reply back and runs.
 static LoopStep RunPonder() {
   ponderTried = true;
-  TrimGameRecords();
-  if (!PlayMove(position, expectedReply)) return kStepRead;
+  if (!StartPonder(expectedReply)) return kStepRead;
   ResetSearchLimits();
   searchLimits.depth = depthLimit;
   searchLimits.ponder = 1;
@@ -537,7 +533,7 @@ static LoopStep RunPonder() {
   nodeCount = 0;
   const int result = Think(0);
   if (!ponderHitCame) {
-    TakeBackMove(position);
+    CancelPonder();
     return kStepDropped;
   }
   // The reply was made: from here it is the engine's turn as any other.
@@ -551,10 +547,7 @@ static LoopStep RunPonder() {
     EnterForceMode();
     return kStepResigned;
   }
-  PlayMove(position, rootBestMove);
-  turnColour = OtherColour(turnColour);
-  ChargeClock(gameClock, GetTickCount() - ponderHitTick);
-  printf("move %s\n", MoveToText(rootBestMove));
+  printf("move %s\n", PlayPonderedMove());
   NoteExpectedReply();
   return kStepMoved;
 }

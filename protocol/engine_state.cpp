@@ -12,9 +12,14 @@
 #include "rules/legality.h"
 #include "search/root.h"
 
-int turnColour;
-int engineColour;
-GameClock gameClock;
+static int turnNow;
+static int engineNow;
+static GameClock clockNow;
+const int& turnColour = turnNow;
+const int& engineColour = engineNow;
+const GameClock& gameClock = clockNow;
+// When the engine's turn started: its move is charged to the clock from here.
+static uint32_t turnStartTick;
 
 static int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
@@ -70,18 +75,25 @@ void ChargeClock(GameClock& clock, uint32_t elapsedMs) {
 
 // The clock at the start of its first period.
 static void RestartClock() {
-  gameClock.timeLeftMs = gameClock.baseTimeMs;
-  gameClock.movesToGo = gameClock.movesPerPeriod;
+  clockNow.timeLeftMs = clockNow.baseTimeMs;
+  clockNow.movesToGo = clockNow.movesPerPeriod;
 }
 
 void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs) {
-  gameClock.movesPerPeriod = movesPerPeriod;
-  gameClock.baseTimeMs = ClampMs(baseMs);
-  gameClock.incrementMs = ClampMs(incrementMs);
+  clockNow.movesPerPeriod = movesPerPeriod;
+  clockNow.baseTimeMs = ClampMs(baseMs);
+  clockNow.incrementMs = ClampMs(incrementMs);
   RestartClock();
 }
 
-void SetTimeLeft(int64_t ms) { gameClock.timeLeftMs = ClampMs(ms); }
+void SetTimeLeft(int64_t ms) { clockNow.timeLeftMs = ClampMs(ms); }
+
+void SetClock(const GameClock& clock) {
+  clockNow = clock;
+  clockNow.baseTimeMs = ClampMs(clock.baseTimeMs);
+  clockNow.incrementMs = ClampMs(clock.incrementMs);
+  clockNow.timeLeftMs = ClampMs(clock.timeLeftMs);
+}
 
 // Sets up the grid, or the start position when grid is null, on the global position.
 static void ResetEngine(const uint8_t* grid) {
@@ -93,8 +105,8 @@ static void ResetEngine(const uint8_t* grid) {
 
 void NewGame() {
   ResetEngine(nullptr);
-  turnColour = kRedColour;
-  engineColour = kBlackColour;
+  turnNow = kRedColour;
+  engineNow = kBlackColour;
   RestartClock();
 }
 
@@ -110,20 +122,32 @@ int SetUpGame(const char* fen) {
   if (result < 0) return result;
   ResetEngine(boardGrid);
   if (result == 2) GiveBlackTheMove(position);
-  engineColour = kNoColour;
+  engineNow = kNoColour;
+  return result;
+}
+
+int StartGameAt(const char* fen) {
+  int result = 0;
+  if (fen)
+    result = SetupFenPosition(position, fen);
+  else
+    SetupPosition(position, nullptr);
+  if (result < 0) return result;
+  turnNow = position.side == kRed ? kRedColour : kBlackColour;
+  engineNow = kNoColour;
   return result;
 }
 
 void SetColours(int turn, int engine) {
-  turnColour = turn;
-  engineColour = engine;
+  turnNow = turn;
+  engineNow = engine;
 }
 
-void EnterForceMode() { engineColour = kNoColour; }
+void EnterForceMode() { engineNow = kNoColour; }
 
 void EnginePlaysTurn() {
-  engineColour = turnColour;
-  gameClock.movesToGo = gameClock.movesPerPeriod > 0 ? gameClock.movesPerPeriod : 0;
+  engineNow = turnNow;
+  clockNow.movesToGo = clockNow.movesPerPeriod > 0 ? clockNow.movesPerPeriod : 0;
 }
 
 bool ApplyOpponentMove(Move mv) {
@@ -132,13 +156,13 @@ bool ApplyOpponentMove(Move mv) {
   if (!IsPseudoLegal(position, mv)) return false;
   TrimGameRecords();
   if (!PlayMove(position, mv)) return false;
-  turnColour = OtherColour(turnColour);
+  turnNow = OtherColour(turnNow);
   return true;
 }
 
 bool TakeBackMoves(int count) {
   if (!TakeBackGameMoves(count)) return false;
-  if (count % 2) turnColour = OtherColour(turnColour);
+  if (count % 2) turnNow = OtherColour(turnNow);
   return true;
 }
 
@@ -153,16 +177,39 @@ void BudgetMove(const GameClock& clock) {
   moveAbortLimit = AbortLimit(clock.timeLeftMs);
 }
 
+// The engine's move is on the board: the turn passes and the clock is charged for the turn.
+static const char* PassEngineTurn() {
+  turnNow = OtherColour(turnNow);
+  ChargeClock(clockNow, GetTickCount() - turnStartTick);
+  return MoveToText(rootBestMove);
+}
+
 TurnReport PlayEngineTurn() {
   // A move the game cannot keep is not made.
   if (GameIsFull()) return TurnReport{kTurnGameFull, nullptr};
-  const uint32_t start = GetTickCount();
-  BudgetMove(gameClock);
+  turnStartTick = GetTickCount();
+  BudgetMove(clockNow);
   nodeCount = 0;
   const int result = Think(1);
   if (result == kThinkDropped) return TurnReport{kTurnDropped, nullptr};
   if (result == kThinkNoMove) return TurnReport{kTurnResigned, nullptr};
-  turnColour = OtherColour(turnColour);
-  ChargeClock(gameClock, GetTickCount() - start);
-  return TurnReport{kTurnMoved, MoveToText(rootBestMove)};
+  return TurnReport{kTurnMoved, PassEngineTurn()};
+}
+
+bool StartPonder(Move reply) {
+  TrimGameRecords();
+  return PlayMove(position, reply);
+}
+
+void CancelPonder() { TakeBackMove(position); }
+
+void TakePonderHit() {
+  turnNow = OtherColour(turnNow);
+  turnStartTick = GetTickCount();
+  BudgetMove(clockNow);
+}
+
+const char* PlayPonderedMove() {
+  PlayMove(position, rootBestMove);
+  return PassEngineTurn();
 }

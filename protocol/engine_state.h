@@ -2,7 +2,8 @@
 // The engine as every front end sees it: the game on the global position, whose turn it is,
 // which colour the engine plays, the clock, and the operations a protocol's commands map onto.
 // The xboard loop (command_loop) is one thin parser over this; other protocols share it. Only
-// the functions here change this state.
+// the functions here change this state: the rest of the engine reads it through const
+// references.
 #include <cstdint>
 
 #include "board/move.h"
@@ -13,8 +14,8 @@ inline int OtherColour(int colour) { return kRedColour + kBlackColour - colour; 
 
 // Whose turn it is (kRedColour or kBlackColour), and the colour the engine plays (kNoColour:
 // force mode, the engine only follows the game).
-extern int turnColour;
-extern int engineColour;
+extern const int& turnColour;
+extern const int& engineColour;
 
 // Times in milliseconds, all kept within kClockLimitMs either way.
 struct GameClock {
@@ -24,7 +25,7 @@ struct GameClock {
   int movesToGo;    // in the current period
   int timeLeftMs;   // may be overdrawn (negative)
 };
-extern GameClock gameClock;
+extern const GameClock& gameClock;
 
 // Times are kept within this many milliseconds (about eleven days) either way, so that no clock
 // arithmetic can overflow an int.
@@ -60,6 +61,9 @@ void ChargeClock(GameClock& clock, uint32_t elapsedMs);
 void SetTimeControl(int movesPerPeriod, int64_t baseMs, int64_t incrementMs);
 // The time left on the engine's clock, as the GUI reports it.
 void SetTimeLeft(int64_t ms);
+// The whole clock as given, its times kept within kClockLimitMs: for tools that hold the clock
+// where they need it.
+void SetClock(const GameClock& clock);
 
 // Every reset (start-up, new game, set-up) reseeds the random generator, rebuilds the key tables
 // and reloads the book.
@@ -73,6 +77,11 @@ void NewGame();
 // Sets up FEN text as the game, in force mode; the turn is left as it was. Returns
 // ReadFenBoard's result; on an error nothing changes.
 int SetUpGame(const char* fen);
+// Sets up FEN text as the position of a UCI or UCCI game, or the start position when fen is
+// null: its side to move is to move, the engine only follows the game, and unlike SetUpGame
+// nothing is reset. Returns SetupFenPosition's result (0 for the start position); on an error
+// nothing changes.
+int StartGameAt(const char* fen);
 // Who is to move and which colour the engine plays.
 void SetColours(int turn, int engine);
 // The engine follows the game without playing.
@@ -106,3 +115,16 @@ struct TurnReport {
 // searchLimits, passes the turn and charges the clock. What the engine then does in the game
 // (announcing the move, resigning, stopping) is the front end's business.
 TurnReport PlayEngineTurn();
+
+// Pondering, for the xboard loop: the engine plays the reply it expects on the board and thinks
+// there on the opponent's time; the turn stays the opponent's. False, with nothing changed, when
+// the board refuses the reply.
+bool StartPonder(Move reply);
+// The pondering ended without the reply coming: it is taken back.
+void CancelPonder();
+// The reply came: the turn passes to the engine, whose clock runs from now, and its move is
+// budgeted on the clock as any other.
+void TakePonderHit();
+// The engine's move after a ponder hit, the root search's best: made, the turn passed and the
+// clock charged from the hit. Returns the move's text (MoveToText's buffer).
+const char* PlayPonderedMove();

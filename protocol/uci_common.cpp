@@ -109,7 +109,7 @@ static bool SetUpUciFen(const char* board, const char* side) {
     printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
     return false;
   }
-  result = SetupFenPosition(position, text);
+  result = StartGameAt(text);
   if (result < 0) {
     printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
     return false;
@@ -134,7 +134,7 @@ bool SetUpUciPosition(char** tokens, int count) {
   int i = 0;
   bool good = true;
   if (i < count && SameWord(tokens[i], "startpos")) {
-    SetupPosition(position, nullptr);
+    StartGameAt(nullptr);
     i++;
   } else if (i < count && SameWord(tokens[i], "fen")) {
     i++;
@@ -149,8 +149,6 @@ bool SetUpUciPosition(char** tokens, int count) {
   }
   if (!good) return false;
   bannedMoveCount = 0;
-  turnColour = position.side == kRed ? kRedColour : kBlackColour;
-  engineColour = kNoColour;
   if (i < count && SameWord(tokens[i], "moves")) i++;
   for (; i < count; i++) {
     if (GameIsFull()) {
@@ -369,9 +367,7 @@ void StartUciEngine() {
 }
 
 void StartNewUciGame() {
-  SetupPosition(position, nullptr);
-  turnColour = kRedColour;
-  engineColour = kNoColour;
+  StartGameAt(nullptr);
   bannedMoveCount = 0;
   ClearHash();
 }

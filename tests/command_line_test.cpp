@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, RefusedSetboardKeepsPositionAndSide) {
   }
   Run("go\r\n");
   ASSERT_EQ(engineColour, turnColour);
-  gameClock.timeLeftMs = 50;
+  SetTimeLeft(50);
   BookCount = 0;
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunLoopStep(), kStepMoved);
@@ -199,8 +199,9 @@ TEST_F(CommandLineTest, LevelToTheMillisecond) {
   Run("go\n");
   EXPECT_EQ(gameClock.movesToGo, 0);
   EXPECT_EQ(MoveBudget(gameClock.movesToGo, gameClock.timeLeftMs, gameClock.incrementMs), (39 * 500 + 10000) / 94);
-  ChargeClock(gameClock, 313);
-  EXPECT_EQ(gameClock.timeLeftMs, 10000 - 313 + 500);
+  GameClock clock = gameClock;
+  ChargeClock(clock, 313);
+  EXPECT_EQ(clock.timeLeftMs, 10000 - 313 + 500);
 }
 
 }  // namespace

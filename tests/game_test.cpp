@@ -133,7 +133,7 @@ TEST_F(GameTest, UndoToTheStartOfALongGame) {
     Send("undo");
   }
   Send("st 1");
-  gameClock.timeLeftMs = 50;
+  SetTimeLeft(50);
   Send("go");
   EXPECT_EQ(RunLoopStep(), kStepMoved);
   ASSERT_EQ(GamePlies(), 1);

@@ -30,9 +30,11 @@ static int Clamp(int v, int limit) { return v > limit ? limit : v < -limit ? -li
 // Keeps the times tiny but their signs and the move counts as the input set them, so that
 // overdrawn clocks and huge periods still reach the budget arithmetic.
 static void HoldClockSmall() {
-  gameClock.timeLeftMs = Clamp(gameClock.timeLeftMs, 20);
-  gameClock.baseTimeMs = Clamp(gameClock.baseTimeMs, 20);
-  gameClock.incrementMs = Clamp(gameClock.incrementMs, 2);
+  GameClock clock = gameClock;
+  clock.timeLeftMs = Clamp(clock.timeLeftMs, 20);
+  clock.baseTimeMs = Clamp(clock.baseTimeMs, 20);
+  clock.incrementMs = Clamp(clock.incrementMs, 2);
+  SetClock(clock);
 }
 
 // The engine's move must be one of the side to move's legal moves on the board it had, made
