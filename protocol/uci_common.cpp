@@ -437,7 +437,8 @@ void PrintPerftDivide(int depth) {
   int moves[kMaxMoves];
   const int n = ListMoves(position, moves, 0);
   uint64_t total = 0;
-  TrimRecords(position);
+  // The game's own trim: the records it drops stay in the game record.
+  TrimGameRecords();
   for (int i = 0; i < n; i++) {
     if (!PlayMove(position, moves[i])) continue;
     uint64_t count = depth > 1 ? Perft(position, depth - 1) : 1;

@@ -168,27 +168,6 @@ TEST_F(GameTest, TakeBackAtEveryDepth) {
   EXPECT_TRUE(Snap(position) == seen[100]);
 }
 
-// A red rook tours ranks 1-4 out and back (70 moves) while black's king walks a four-square
-// round, so the first position returns only after 280 plies, far past what the stack holds.
-std::vector<std::string> LongCycle(int rounds) {
-  std::vector<std::string> squares;
-  for (int rank = 1; rank <= 4; rank++)
-    for (int i = 0; i < 9; i++) {
-      const int file = rank % 2 ? i : 8 - i;
-      squares.push_back(std::string(1, char('a' + file)) + char('0' + rank));
-    }
-  std::vector<std::string> tour;
-  for (size_t i = 1; i < squares.size(); i++) tour.push_back(squares[i - 1] + squares[i]);
-  for (size_t i = squares.size() - 1; i > 0; i--) tour.push_back(squares[i] + squares[i - 1]);
-  const char* king[4] = {"d9d8", "d8e8", "e8e9", "e9d9"};
-  std::vector<std::string> moves;
-  for (int n = 0; n < rounds * 140; n++) {
-    moves.push_back(tour[n % tour.size()]);
-    moves.push_back(king[n % 4]);
-  }
-  return moves;
-}
-
 TEST_F(GameTest, RepetitionAcrossATrimmedStack) {
   Send("setboard 3k5/9/9/3pp4/9/9/9/9/R8/5K3 w");
   Send("force");

@@ -28,6 +28,7 @@
 #include "protocol/front_end.h"
 #include "protocol/input.h"
 #include "protocol/uci_common.h"
+#include "search/repetition.h"
 #include "tests/support.h"
 
 namespace {
@@ -167,6 +168,28 @@ TEST(UciNotation, MovesPastTheLongestGameAreRefused) {
   EXPECT_EQ(GamePlies(), kMaxGamePlies);
   EXPECT_EQ(PositionFault(position), nullptr);
   EXPECT_EQ(position.side, kRed);
+}
+
+// "go perft" in a long game leaves the game whole: its length, and a repetition of a position
+// from before the newest records the stack keeps. 352 plies fill the stack up to its trim, and
+// their last position was last seen 144 plies before (at ply 208), past the 128 records kept.
+TEST(UciNotation, PerftKeepsTheWholeGame) {
+  BuildKeyTables();
+  std::vector<std::string> words = {"fen", "3k5/9/9/3pp4/9/9/9/9/R8/5K3", "w", "moves"};
+  const std::vector<std::string> cycle = LongCycle(2);
+  words.insert(words.end(), cycle.begin(), cycle.begin() + 352);
+  std::vector<char*> tokens;
+  for (std::string& w : words) tokens.push_back(&w[0]);
+  ASSERT_TRUE(SetUpUciPosition(tokens.data(), int(tokens.size())));
+  ASSERT_TRUE(StackNeedsTrim(position));
+  ASSERT_EQ(GamePlies(), 352);
+  ASSERT_EQ(RepetitionFlags(1), kRepFound);
+  testing::internal::CaptureStdout();
+  PrintPerftDivide(2);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("\nNodes searched: "), std::string::npos);
+  EXPECT_EQ(GamePlies(), 352);
+  EXPECT_EQ(RepetitionFlags(1), kRepFound);
+  EXPECT_EQ(PositionFault(position), nullptr);
 }
 
 TEST(UciNotation, MoveTextInBothRankNumberings) {

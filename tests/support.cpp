@@ -59,6 +59,25 @@ uint32_t NextRandom(uint32_t& state) {
   return state >> 8;
 }
 
+std::vector<std::string> LongCycle(int rounds) {
+  std::vector<std::string> squares;
+  for (int rank = 1; rank <= 4; rank++)
+    for (int i = 0; i < 9; i++) {
+      const int file = rank % 2 ? i : 8 - i;
+      squares.push_back(std::string(1, char('a' + file)) + char('0' + rank));
+    }
+  std::vector<std::string> tour;
+  for (size_t i = 1; i < squares.size(); i++) tour.push_back(squares[i - 1] + squares[i]);
+  for (size_t i = squares.size() - 1; i > 0; i--) tour.push_back(squares[i] + squares[i - 1]);
+  const char* king[4] = {"d9d8", "d8e8", "e8e9", "e9d9"};
+  std::vector<std::string> moves;
+  for (int n = 0; n < rounds * 140; n++) {
+    moves.push_back(tour[n % tour.size()]);
+    moves.push_back(king[n % 4]);
+  }
+  return moves;
+}
+
 bool SendLine(const std::string& text) {
   char line[256];
   snprintf(line, sizeof line, "%s", text.c_str());
