@@ -16,8 +16,6 @@
 #include "search/root.h"
 #include "search/search_state.h"
 
-static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // Reads a decimal number the way "%d" does (blanks, a sign, at least one digit), saturating at
 // the int range instead of overflowing.
 static bool ReadNumber(const char*& p, int& value) {
@@ -53,6 +51,13 @@ static int ScanLine(const char* line, const char* pattern, int* values) {
 }
 
 static void MissingNumber(const char* word) { printf("Error (missing number): %s\n", word); }
+
+// The number after the line's command word; a missing one is said as an error.
+static bool CommandNumber(const char* line, const char* word, int& value) {
+  if (ScanLine(line + strlen(word), " %d", &value) == 1) return true;
+  MissingNumber(word);
+  return false;
+}
 
 static void SetBoard(const char* line) {
   // The FEN text starts after "setboard" and the blanks that follow it; a bare "setboard" hands
@@ -360,7 +365,7 @@ bool ExecuteLine(char* text) {
   const char* p = FirstWord(line, word);
   if (!*p) return true;
 
-  int v[1] = {0};
+  int number = 0;
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
     printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
@@ -378,32 +383,20 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "force")) {
     EnterForceMode();
   } else if (!strcmp(word, "ping")) {
-    if (ScanLine(line, "ping %d", v) == 1)
-      printf("pong %d\n", v[0]);
-    else
-      MissingNumber(word);
+    if (CommandNumber(line, word, number)) printf("pong %d\n", number);
   } else if (!strcmp(word, "white")) {
     SetColours(kRedColour, kBlackColour);
   } else if (!strcmp(word, "black")) {
     SetColours(kBlackColour, kRedColour);
   } else if (!strcmp(word, "random")) {
   } else if (!strcmp(word, "st")) {
-    if (ScanLine(line, "st %d", v) == 1)
-      SetTimeControl(1, int64_t(v[0]) * 1000, 0);
-    else
-      MissingNumber(word);
+    if (CommandNumber(line, word, number)) SetTimeControl(1, int64_t(number) * 1000, 0);
   } else if (!strcmp(word, "sd")) {
-    if (ScanLine(line, "sd %d", v) == 1)
-      SetDepthLimit(v[0]);
-    else
-      MissingNumber(word);
+    if (CommandNumber(line, word, number)) SetDepthLimit(number);
   } else if (!strcmp(word, "level")) {
     SetLevel(line);
   } else if (!strcmp(word, "time")) {
-    if (ScanLine(line, "time %d", v) == 1)
-      SetTimeLeft(int64_t(v[0]) * 10);
-    else
-      MissingNumber(word);
+    if (CommandNumber(line, word, number)) SetTimeLeft(int64_t(number) * 10);
   } else if (!strcmp(word, "otim")) {
   } else if (!strcmp(word, "go")) {
     analysing = false;
@@ -437,10 +430,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
-    if (ScanLine(line, "memory %d", v) == 1)
-      SetHashMegabytes(v[0]);
-    else
-      MissingNumber(word);
+    if (CommandNumber(line, word, number)) SetHashMegabytes(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
   } else if (IsMoveText(line)) {

@@ -21,7 +21,7 @@ const GameClock& gameClock = clockNow;
 // When the engine's turn started: its move is charged to the clock from here.
 static uint32_t turnStartTick;
 
-static int ClampMs(int64_t ms) {
+int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
 }
 
@@ -166,15 +166,36 @@ bool TakeBackMoves(int count) {
   return true;
 }
 
-void BudgetMove(const GameClock& clock) {
-  if (searchStyle == kStyleFull) {
-    const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, clock.movesPerPeriod == 1);
-    moveTimeLimit = t.softMs;
-    moveAbortLimit = t.hardMs;
-    return;
+// Classic's time: the clock's budget, capped by a time of the move's own.
+static MoveTimes ClassicMoveTimes(const TimeAsked& asked) {
+  MoveTimes t{UINT32_MAX, UINT32_MAX};
+  if (asked.clock)
+    t = MoveTimes{uint32_t(MoveBudget(asked.movesToGo, asked.timeLeftMs, asked.incrementMs)), AbortLimit(asked.timeLeftMs)};
+  if (asked.moveTimeMs >= 0) {
+    const uint32_t ms = uint32_t(asked.moveTimeMs);
+    if (ms < t.softMs) t.softMs = ms;
+    if (ms < t.hardMs) t.hardMs = ms;
   }
-  moveTimeLimit = uint32_t(MoveBudget(clock.movesToGo, clock.timeLeftMs, clock.incrementMs));
-  moveAbortLimit = AbortLimit(clock.timeLeftMs);
+  return t;
+}
+
+MoveTimes StyleMoveTimes(const TimeAsked& asked) {
+  if (searchStyle != kStyleFull) return ClassicMoveTimes(asked);
+  MoveTimes t{UINT32_MAX, UINT32_MAX};
+  if (asked.clock) t = FullMoveTimes(asked.movesToGo, asked.timeLeftMs, asked.incrementMs, asked.ownPeriod);
+  if (asked.moveTimeMs >= 0) {
+    const MoveTimes own = FullMoveTimes(1, asked.moveTimeMs, 0, true);
+    if (own.hardMs < t.hardMs) t.hardMs = own.hardMs;
+    t.softMs = t.hardMs;
+  }
+  return t;
+}
+
+void BudgetMove(const GameClock& clock) {
+  const MoveTimes t = StyleMoveTimes(
+      TimeAsked{true, clock.movesToGo, clock.timeLeftMs, clock.incrementMs, clock.movesPerPeriod == 1, -1});
+  moveTimeLimit = t.softMs;
+  moveAbortLimit = t.hardMs;
 }
 
 // The engine's move is on the board: the turn passes and the clock is charged for the turn.

@@ -30,6 +30,8 @@ extern const GameClock& gameClock;
 // Times are kept within this many milliseconds (about eleven days) either way, so that no clock
 // arithmetic can overflow an int.
 constexpr int64_t kClockLimitMs = 1000000000;
+// ms kept within kClockLimitMs either way.
+int ClampMs(int64_t ms);
 
 // Time for one move: half of what is left until the end of the period (time left plus the
 // increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
@@ -52,6 +54,20 @@ struct MoveTimes {
 constexpr int kMoveOverheadMs = 30;
 constexpr int kGuessedMovesLeft = 30;
 MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
+// What a move's time is asked as: a clock, a time of its own, either or neither.
+struct TimeAsked {
+  bool clock;       // the next four are given
+  int movesToGo;    // in the period; 0 or less: the game is one period
+  int timeLeftMs;
+  int incrementMs;
+  bool ownPeriod;   // the move is a period of its own (xboard's st)
+  int moveTimeMs;   // at most this long (UCI's movetime); -1: no such time
+};
+// The one place where the style in force chooses its time manager. Classic budgets the clock
+// with MoveBudget and AbortLimit, and a time of the move's own caps both. Full takes
+// FullMoveTimes of the clock, and of a time of the move's own as a period of its own, whose
+// hard limit then caps the clock's and is its soft limit too.
+MoveTimes StyleMoveTimes(const TimeAsked& asked);
 // Charges a move that took elapsedMs to the clock and moves on to the next period after its last
 // move.
 void ChargeClock(GameClock& clock, uint32_t elapsedMs);

@@ -13,8 +13,6 @@
 #include "protocol/ucci.h"
 #include "search/search_state.h"
 
-static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 FrontEnd FrontEndOfLine(const char* line) {
   while (IsBlank(*line)) line++;
   size_t n = 0;

@@ -10,6 +10,9 @@
 #include <cstddef>
 
 constexpr int kInputLineSize = 256;
+
+// The blanks that part a line's words: space, tab, the line ends, vertical tab and form feed.
+inline bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 constexpr int kInputQueueLines = 64;
 
 // Reads from fd from now on (0, standard input, at start) and forgets everything buffered.

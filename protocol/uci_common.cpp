@@ -23,8 +23,6 @@
 
 int uciRankBase;
 
-static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 int SplitTokens(char* line, char** tokens, int max) {
   int count = 0;
   char* p = line;
@@ -203,9 +201,17 @@ static void ClearGo(GoParams& go) {
 
 static int SmallCount(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
 
-void ReadUciGo(char** tokens, int count, GoParams& go) {
+// The words of a go command as a dialect writes them: the engine's clock and increment, their
+// unit, and whether UCI's "mate" and "searchmoves" are read.
+struct GoWords {
+  const char* time;
+  const char* increment;
+  bool seconds;
+  bool uci;
+};
+
+static void ReadGo(char** tokens, int count, const GoWords& words, GoParams& go) {
   ClearGo(go);
-  const bool red = position.side == kRed;
   for (int i = 0; i < count; i++) {
     const char* word = tokens[i];
     const char* next = i + 1 < count ? tokens[i + 1] : "";
@@ -214,13 +220,13 @@ void ReadUciGo(char** tokens, int count, GoParams& go) {
       go.infinite = true;
     } else if (SameWord(word, "ponder")) {
       go.ponder = true;
-    } else if (SameWord(word, red ? "wtime" : "btime") && ReadTime(next, false, v)) {
+    } else if (SameWord(word, words.time) && ReadTime(next, words.seconds, v)) {
       go.timeLeftMs = v, i++;
-    } else if (SameWord(word, red ? "winc" : "binc") && ReadTime(next, false, v)) {
+    } else if (SameWord(word, words.increment) && ReadTime(next, words.seconds, v)) {
       go.incrementMs = v, i++;
     } else if (SameWord(word, "movestogo") && ReadCount(next, v)) {
       go.movesToGo = SmallCount(v), i++;
-    } else if (SameWord(word, "movetime") && ReadTime(next, false, v)) {
+    } else if (SameWord(word, "movetime") && ReadTime(next, words.seconds, v)) {
       go.moveTimeMs = v, i++;
     } else if (SameWord(word, "depth") && ReadCount(next, v)) {
       go.depth = SmallCount(v), i++;
@@ -228,83 +234,35 @@ void ReadUciGo(char** tokens, int count, GoParams& go) {
       go.nodes = v, i++;
     } else if (SameWord(word, "perft") && ReadCount(next, v)) {
       go.perft = true, go.depth = SmallCount(v), i++;
-    } else if (SameWord(word, "mate") && ReadCount(next, v)) {
+    } else if (words.uci && SameWord(word, "mate") && ReadCount(next, v)) {
       // A mate in N moves lies within 2N plies, and the search ends once it finds one.
       if (!go.depth) go.depth = SmallCount(v > kMaxPly ? kMaxPly : 2 * v);
       i++;
-    } else if (SameWord(word, "searchmoves")) {
+    } else if (words.uci && SameWord(word, "searchmoves")) {
       for (Move mv; i + 1 < count && (mv = ReadUciMove(tokens[i + 1])) != 0; i++)
         if (go.searchMoveCount < int(sizeof go.searchMoves / sizeof *go.searchMoves)) go.searchMoves[go.searchMoveCount++] = mv;
     }
   }
 }
 
+void ReadUciGo(char** tokens, int count, GoParams& go) {
+  const bool red = position.side == kRed;
+  ReadGo(tokens, count, GoWords{red ? "wtime" : "btime", red ? "winc" : "binc", false, true}, go);
+}
+
 void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go) {
-  ClearGo(go);
-  for (int i = 0; i < count; i++) {
-    const char* word = tokens[i];
-    const char* next = i + 1 < count ? tokens[i + 1] : "";
-    int64_t v;
-    if (SameWord(word, "infinite")) {
-      go.infinite = true;
-    } else if (SameWord(word, "ponder")) {
-      go.ponder = true;
-    } else if (SameWord(word, "time") && ReadTime(next, !millis, v)) {
-      go.timeLeftMs = v, i++;
-    } else if (SameWord(word, "increment") && ReadTime(next, !millis, v)) {
-      go.incrementMs = v, i++;
-    } else if (SameWord(word, "movestogo") && ReadCount(next, v)) {
-      go.movesToGo = SmallCount(v), i++;
-    } else if (SameWord(word, "movetime") && ReadTime(next, !millis, v)) {
-      go.moveTimeMs = v, i++;
-    } else if (SameWord(word, "depth") && ReadCount(next, v)) {
-      go.depth = SmallCount(v), i++;
-    } else if (SameWord(word, "nodes") && ReadCount(next, v)) {
-      go.nodes = v, i++;
-    } else if (SameWord(word, "perft") && ReadCount(next, v)) {
-      go.perft = true, go.depth = SmallCount(v), i++;
-    }
-  }
+  ReadGo(tokens, count, GoWords{"time", "increment", !millis, false}, go);
 }
 
-// Within the clock's range either way, so that no budget arithmetic can overflow.
-static int ClockMs(int64_t ms) {
-  return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
-}
-
-// The full style's: the time manager's limits for the clock; movetime is the move's own time,
-// used up to its hard limit, and caps the clock's.
-static GoBudget FullBudgetOfGo(const GoParams& go) {
-  GoBudget budget{UINT32_MAX, UINT32_MAX};
+MoveTimes BudgetOfGo(const GoParams& go) {
+  TimeAsked asked{false, go.movesToGo, 0, 0, false, -1};
   if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
-    const int left = ClockMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
-    const int increment = ClockMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
-    const MoveTimes t = FullMoveTimes(go.movesToGo, left, increment, false);
-    budget = GoBudget{t.softMs, t.hardMs};
+    asked.clock = true;
+    asked.timeLeftMs = ClampMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
+    asked.incrementMs = ClampMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
   }
-  if (go.moveTimeMs != kNoTime) {
-    const MoveTimes t = FullMoveTimes(1, ClockMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs), 0, true);
-    if (t.hardMs < budget.abortMs) budget.abortMs = t.hardMs;
-    budget.limitMs = budget.abortMs;
-  }
-  return budget;
-}
-
-GoBudget BudgetOfGo(const GoParams& go) {
-  if (searchStyle == kStyleFull) return FullBudgetOfGo(go);
-  GoBudget budget{UINT32_MAX, UINT32_MAX};
-  if (go.timeLeftMs != kNoTime || go.incrementMs != kNoTime) {
-    const int left = ClockMs(go.timeLeftMs == kNoTime ? 0 : go.timeLeftMs);
-    const int increment = ClockMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
-    budget.limitMs = uint32_t(MoveBudget(go.movesToGo, left, increment));
-    budget.abortMs = AbortLimit(left);
-  }
-  if (go.moveTimeMs != kNoTime) {
-    const uint32_t ms = uint32_t(ClockMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs));
-    if (ms < budget.limitMs) budget.limitMs = ms;
-    if (ms < budget.abortMs) budget.abortMs = ms;
-  }
-  return budget;
+  if (go.moveTimeMs != kNoTime) asked.moveTimeMs = ClampMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs);
+  return StyleMoveTimes(asked);
 }
 
 // Plies to the mate a score announces (negative when the side to move is mated), or 0 for a
@@ -539,9 +497,9 @@ static void SetExcludedMoves(const GoParams& go) {
 }
 
 void RunGoSearch(const GoParams& go, UciDialect dialect) {
-  const GoBudget budget = BudgetOfGo(go);
-  moveTimeLimit = budget.limitMs;
-  moveAbortLimit = budget.abortMs;
+  const MoveTimes budget = BudgetOfGo(go);
+  moveTimeLimit = budget.softMs;
+  moveAbortLimit = budget.hardMs;
   nodeCount = 0;
   ResetSearchLimits();
   if (go.depth > 0 && go.depth < kMaxPly) searchLimits.depth = go.depth;

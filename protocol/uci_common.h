@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/move.h"
+#include "protocol/engine_state.h"
 
 // Splits line into blank-separated tokens in place; returns how many, at most max.
 int SplitTokens(char* line, char** tokens, int max);
@@ -54,16 +55,10 @@ void ReadUciGo(char** tokens, int count, GoParams& go);
 // "time" is the engine's own clock, the opponent's fields are read and not used.
 void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go);
 
-// The time a search of go may take: it starts no iteration after limitMs and is cut at abortMs.
-// The clock is budgeted as the xboard front end budgets it (MoveBudget, AbortLimit), a missing
-// "movestogo" counting as a whole game in one period; "movetime" caps both. Without any time,
-// both are UINT32_MAX. The full style budgets with its own time manager (FullMoveTimes), a
-// movetime being the move's own time.
-struct GoBudget {
-  uint32_t limitMs;
-  uint32_t abortMs;
-};
-GoBudget BudgetOfGo(const GoParams& go);
+// The time a search of go may take, as the style in force budgets it (StyleMoveTimes): the
+// engine's clock, a missing "movestogo" counting as a whole game in one period, and "movetime"
+// as the move's own time. Without any time, both are UINT32_MAX.
+MoveTimes BudgetOfGo(const GoParams& go);
 
 // Centipawns per unit of the evaluation: a pawn across the river is worth about 25 units, a
 // rook 206, so four units a centipawn puts the pawn near 100 (the xboard post line uses the same

@@ -298,9 +298,9 @@ TEST(UciGo, TimeBudget) {
   for (const Case& c : cases) {
     GoParams go{};
     go.timeLeftMs = c.left, go.incrementMs = c.increment, go.movesToGo = c.movesToGo, go.moveTimeMs = c.moveTime;
-    const GoBudget b = BudgetOfGo(go);
-    EXPECT_EQ(b.limitMs, c.limit) << c.left << " " << c.moveTime;
-    EXPECT_EQ(b.abortMs, c.abort) << c.left << " " << c.moveTime;
+    const MoveTimes b = BudgetOfGo(go);
+    EXPECT_EQ(b.softMs, c.limit) << c.left << " " << c.moveTime;
+    EXPECT_EQ(b.hardMs, c.abort) << c.left << " " << c.moveTime;
   }
 }
 
