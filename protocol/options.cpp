@@ -101,7 +101,7 @@ static OptionResult SetSkillText(const char* text) {
 // Every option of every protocol, one row each. To add one: a row here, its place in each
 // protocol's list (renumbering those after it), and its getter and setter above.
 // clang-format off
-static const EngineOption kOptions[] = {
+static constexpr EngineOption kOptions[] = {
   // names: xboard, UCI, UCCI           listed  kind            start min max  choices                refusal
   {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, 2048, {},                    nullptr,
    HashMegabytes, nullptr, SetHashText, nullptr},
@@ -127,11 +127,32 @@ static const EngineOption kOptions[] = {
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,
    nullptr, StartNewGameNow, nullptr, nullptr},
-  // Pondering is UCCI's "go ponder", and the engine plays xiangqi on one thread.
+  // Names UCCI adapters pass on from UCI: the engine plays xiangqi, on one thread.
   {{nullptr, nullptr, "Threads|UCI_Variant"}, {0, 0, 0}, kIgnoredOption, 0, 0, 0, {},              nullptr,
    nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on
+
+constexpr int kOptionCount = int(sizeof kOptions / sizeof *kOptions);
+
+// True when each protocol's places are 1..N, each once, and only options it names have one, so
+// that no row is hidden behind another or left out of a list by a slip in its numbers.
+static constexpr bool PlacesFormLists() {
+  for (int p = 0; p < kProtocolCount; p++) {
+    int count = 0;
+    for (const EngineOption& o : kOptions) {
+      if (o.listed[p] && !o.names[p]) return false;
+      count += o.listed[p] > 0;
+    }
+    for (int place = 1; place <= count; place++) {
+      int holders = 0;
+      for (const EngineOption& o : kOptions) holders += o.listed[p] == place;
+      if (holders != 1) return false;
+    }
+  }
+  return kOptionCount > 0;
+}
+static_assert(PlacesFormLists(), "each protocol lists its options at places 1..N, one each");
 
 // Whether one of the '|'-parted names is the first length characters of name.
 static bool NamedBy(const char* names, const char* name, int length, bool anyCase) {
