@@ -392,15 +392,17 @@ void SetUciOption(const EngineOption* option, const char* name, const char* valu
 
 void PrintPerftDivide(int depth) {
   if (depth < 1) depth = 1;
+  // Counted on a copy, so that the game (whose stack a trim would cut) is left untouched.
+  static BoardState pos;
+  pos = position;
+  TrimRecords(pos);
   int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
+  const int n = ListMoves(pos, moves, 0);
   uint64_t total = 0;
-  // The game's own trim: the records it drops stay in the game record.
-  TrimGameRecords();
   for (int i = 0; i < n; i++) {
-    if (!PlayMove(position, moves[i])) continue;
-    uint64_t count = depth > 1 ? Perft(position, depth - 1) : 1;
-    TakeBackMove(position);
+    if (!PlayMove(pos, moves[i])) continue;
+    uint64_t count = depth > 1 ? Perft(pos, depth - 1) : 1;
+    TakeBackMove(pos);
     printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
     total += count;
   }
