@@ -5,7 +5,6 @@
 
 #include "protocol/options.h"
 #include "protocol/uci_common.h"
-#include "search/search_state.h"
 
 static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");

@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/position.h"
-#include "protocol/engine_state.h"
 #include "protocol/options.h"
 #include "protocol/uci_common.h"
-#include "rules/perft.h"
-#include "search/search_state.h"
 
 static void PrintIdentity() {
   printf("id name Quorvex 0.6\n");
