@@ -25,10 +25,15 @@
 #include "board/game.h"
 #include "board/keys.h"
 #include "protocol/engine_state.h"
+#include "protocol/command_loop.h"
 #include "protocol/front_end.h"
 #include "protocol/input.h"
+#include "protocol/options.h"
+#include "protocol/ucci.h"
+#include "protocol/uci.h"
 #include "protocol/uci_common.h"
 #include "search/repetition.h"
+#include "search/search_state.h"
 #include "tests/support.h"
 
 namespace {
@@ -107,6 +112,67 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// Each protocol's option names reach the one setting they name, in that protocol's spelling and
+// value notation, and a name or value a protocol does not take is answered as that protocol
+// answers it (UCCI passes over the UCI names its adapters send).
+TEST(Options, EachProtocolSetsTheSameSettings) {
+  enum : int { kXboard, kUci, kUcci };
+  struct Case {
+    int protocol;
+    const char* line;
+    const char* output;
+    int (*setting)();  // null: nothing to look at
+    int expected;
+  } cases[] = {
+      {kXboard, "option Use book=0", "", BookEnabled, 0},
+      {kXboard, "option Keep table between moves=1", "", TableKept, 1},
+      {kXboard, "option Skill=5", "", Skill, 5},
+      {kXboard, "option Style=Full", "", Style, kStyleFull},
+      {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
+      {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
+      {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
+      {kUci, "setoption name OwnBook value false", "", BookEnabled, 0},
+      {kUci, "setoption name keep hash value true", "", TableKept, 1},
+      {kUci, "setoption name Ponder value true", "", PonderEnabled, 1},
+      {kUci, "setoption name Hash value 2", "", HashMegabytes, 2},
+      {kUci, "setoption name Skill value x", "info string no skill x\n", Skill, 20},
+      {kUci, "setoption name Style value full", "", Style, kStyleFull},
+      {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
+      {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
+      {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
+      {kUcci, "setoption usebook off", "", BookEnabled, 0},
+      {kUcci, "setoption keephash on", "", TableKept, 1},
+      {kUcci, "setoption Hash 1", "", HashMegabytes, 1},
+      {kUcci, "setoption usemillisec 1", "", [] { return ucciMillisec; }, 1},
+      {kUcci, "setoption skill 9", "", Skill, 9},
+      {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
+      {kUcci, "setoption Threads 4", "", nullptr, 0},
+      {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
+      {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
+      {kUcci, "setoption RanksFromOne true", "info string no option RanksFromOne\n", [] { return uciRankBase; }, 0},
+  };
+  for (const Case& c : cases) {
+    SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic);
+    uciRankBase = 0, ucciMillisec = 0;
+    char line[256];
+    snprintf(line, sizeof line, "%s", c.line);
+    testing::internal::CaptureStdout();
+    if (c.protocol == kXboard)
+      ExecuteLine(line);
+    else if (c.protocol == kUci)
+      ExecuteUciLine(line);
+    else
+      ExecuteUcciLine(line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
+    if (c.setting) {
+      EXPECT_EQ(c.setting(), c.expected) << c.line;
+    }
+  }
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20);
+  uciRankBase = 0, ucciMillisec = 0;
+  SetHashMegabytes(16);
+}
 
 // The first word chooses the protocol; only "uci" and "ucci" themselves leave xboard.
 TEST(FrontEnd, FirstWordChoosesTheProtocol) {
