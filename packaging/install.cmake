@@ -50,10 +50,11 @@ install(FILES ${PACKAGING_OUT}/changelog.gz ${PACKAGING_DIR}/copyright
 set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QUORVEX_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Xiangqi (Chinese chess) engine for XBoard")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Xiangqi (Chinese chess) engine for XBoard and UCI GUIs")
 # Wrapped by hand: dpkg shows the lines as they are.
 set(CPACK_PACKAGE_DESCRIPTION "Quorvex plays Xiangqi, Chinese chess. It has no window of its own: a
-chess GUI such as XBoard starts it and talks to it in the xboard protocol.
+chess GUI such as XBoard starts it and talks to it in the xboard protocol,
+or in UCI or UCCI as Xiangqi GUIs and match managers do.
 It plays its opening moves from a book made from 27,759 master games and
 otherwise searches by iterative deepening with a principal-variation
 alpha-beta search.
