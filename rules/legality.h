@@ -6,3 +6,6 @@
 // the all-moves list holds it. Destinations off the board and values wider than 16 bits are
 // refused.
 int IsPseudoLegal(const BoardState& pos, int move);
+
+// How many moves of ListMoves' all-moves list PlayMove would accept, without making them.
+int CountLegalMoves(BoardState& pos);

@@ -4,7 +4,6 @@
 
 #include "search/transposition.h"
 
-int searchStyle = kStyleClassic;
 int64_t nodeCount;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
@@ -22,6 +21,7 @@ int pvLength[kMaxPly + 1];
 // Milliseconds past searchStart at which the search is aborted; never while disarmed.
 static uint64_t abortAfterMs = UINT64_MAX;
 static uint32_t searchStart;
+static int abortPolicy = kAbortPastRunaway;
 
 uint32_t GetTickCount() {
   timespec ts;
@@ -39,8 +39,8 @@ void StopSearch(int how) {
 // The abort point of a timed search, counted from searchStart; the clock's own bound is
 // counted from `from` milliseconds into the search.
 static void SetAbortPoint(uint32_t from) {
-  // The full style's hard limit is the clock's own: its time manager has set it.
-  if (searchStyle == kStyleFull) {
+  // A hard limit is the clock's own: the time manager has set it.
+  if (abortPolicy == kAbortAtHardLimit) {
     abortAfterMs = uint64_t(from) + moveAbortLimit;
     return;
   }
@@ -48,8 +48,9 @@ static void SetAbortPoint(uint32_t from) {
   if (abortAfterMs > uint64_t(from) + moveAbortLimit) abortAfterMs = uint64_t(from) + moveAbortLimit;
 }
 
-void ArmSearchAbort(uint32_t start) {
+void ArmSearchAbort(uint32_t start, int policy) {
   searchStart = start;
+  abortPolicy = policy;
   searchAborted = 0;
   searchStop = kStopNone;
   abortAfterMs = UINT64_MAX;

@@ -19,11 +19,8 @@
 
 #include "board/move.h"
 #include "board/position.h"
-
-// How the engine searches: kStyleClassic, the plain alpha-beta every earlier version played, or
-// kStyleFull, which adds reductions and pruning. Set between searches only.
-enum : int { kStyleClassic = 0, kStyleFull = 1 };
-extern int searchStyle;
+// The front ends' settings (searchStyle among them), which they have read through this header.
+#include "search/settings.h"
 
 // 64 bits: an analysis runs for hours.
 extern int64_t nodeCount;
@@ -65,12 +62,14 @@ void StopSearch(int how);
 // best move of the work it finished.
 extern int searchAborted;
 
-// Arms the time abort of a search started at start: in the classic style it fires well beyond
-// the longest last iteration an ordinary position produces (four times moveTimeLimit plus a
-// second, at most moveAbortLimit), so ordinary play never meets it; in the full style at
-// moveAbortLimit. An untimed search is never aborted by time.
-// Also clears searchStop.
-void ArmSearchAbort(uint32_t start);
+// Where a timed search is cut: well beyond the longest last iteration an ordinary position
+// produces (four times moveTimeLimit plus a second, at most moveAbortLimit), so ordinary play
+// never meets it (the classic style, which checks its time between iterations); or at
+// moveAbortLimit, a hard limit its time manager has set (the full style).
+enum : int { kAbortPastRunaway = 0, kAbortAtHardLimit = 1 };
+// Arms the time abort of a search started at start, cut as abortPolicy says (a ponder hit
+// keeps the policy). An untimed search is never aborted by time. Also clears searchStop.
+void ArmSearchAbort(uint32_t start, int abortPolicy);
 // Disarms it again and clears the flag, so that searches called directly are never cut.
 void DisarmSearchAbort();
 // The predicted move came: the pondering search goes on as a timed search whose time so far

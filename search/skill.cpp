@@ -5,8 +5,7 @@
 
 #include "board/position.h"
 #include "rules/movegen.h"
-#include "search/alphabeta.h"
-#include "search/root.h"
+#include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
@@ -44,23 +43,18 @@ bool SkillNodesSpent() {
   return nodes > 0 && nodeCount - nodesAtStart >= nodes;
 }
 
-static bool Excluded(Move mv) {
-  for (int i = 0; i < excludedMoveCount; i++)
-    if (excludedMoves[i] == mv) return true;
-  return false;
-}
-
-// The move's score from the root, searched as the root searches it (checks extended); with
-// target set, first in a null window at target and fully only when it scores above.
-static int ScoreRootMove(int depth, bool full, int target) {
+// The move's score from the root, searched as the root searches it (checks extended): in the
+// whole window when wholeWindow is set, else first in a null window at target and fully only
+// when it scores above.
+static int ScoreRootMove(NodeSearch search, int depth, bool wholeWindow, int target) {
   const int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
-  if (full) return -AlphaBeta(-kMateScore, kMateScore, newDepth, 1);
-  int s = -AlphaBeta(-target - 1, -target, newDepth, 0);
-  if (s > target) s = -AlphaBeta(-kMateScore, -target, newDepth, 1);
+  if (wholeWindow) return -search(-kMateScore, kMateScore, newDepth, 1);
+  int s = -search(-target - 1, -target, newDepth, 0);
+  if (s > target) s = -search(-kMateScore, -target, newDepth, 1);
   return s;
 }
 
-Move SkillChooseMove(Move best, int depth) {
+Move SkillChooseMove(Move best, int depth, NodeSearch search) {
   const int spread = LimitsOfSkill(skillLevel).spread;
   if (!Weakened() || !best || depth < 1 || spread <= 0) return best;
   int moves[kMaxMoves];
@@ -81,7 +75,7 @@ Move SkillChooseMove(Move best, int depth) {
     const int target = chosenValue + penalty;
     if (!first && target >= kMateScore - 1) continue;  // no score can beat it
     if (!PlayMove(position, m)) continue;
-    const int s = ScoreRootMove(depth, first, target);
+    const int s = ScoreRootMove(search, depth, first, target);
     TakeBackMove(position);
     // Cut off (by the clock or the GUI): the unfinished move's score means nothing.
     if (searchAborted) break;
@@ -90,9 +84,7 @@ Move SkillChooseMove(Move best, int depth) {
     chosenValue = s - penalty;
     if (m == chosen) continue;
     chosen = m;
-    rootPv[0] = m;
-    rootPvLength = 1 + pvLength[1];
-    for (int j = 0; j < pvLength[1]; j++) rootPv[j + 1] = pvMoves[1][j];
+    SetRootLine(m);
   }
   return chosen;
 }

@@ -26,7 +26,10 @@ SkillLimits LimitsOfSkill(int level);
 int SkillStartSearch(int maxDepth);
 // True once the search has spent the level's nodes: no further iteration is begun.
 bool SkillNodesSpent();
-// After the iterations, below the top level and when the search was not cut off: searches the root moves again at depth, each with
-// a random penalty, and returns the move whose score less its penalty is highest (best when the
-// search is cut off before another move beats it). Sets the root line when the move changes.
-Move SkillChooseMove(Move best, int depth);
+// A style's search of a node below the root: (alpha, beta, depth, noNull) as its alpha-beta takes.
+typedef int (*NodeSearch)(int alpha, int beta, int depth, int noNull);
+// After the iterations, below the top level and when the search was not cut off: searches the
+// root moves again at depth with the style's search, each with a random penalty, and returns the
+// move whose score less its penalty is highest (best when the search is cut off before another
+// move beats it). Sets the root line when the move changes.
+Move SkillChooseMove(Move best, int depth, NodeSearch search);

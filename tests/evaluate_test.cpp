@@ -8,11 +8,12 @@
 #include "board/mirror.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "search/eval_terms.h"
-#include "search/eval_weights.h"
-#include "search/evaluate.h"
-#include "search/quiesce.h"
-#include "search/search_state.h"
+#include "search/classic/evaluate.h"
+#include "search/classic/quiesce.h"
+#include "search/full/eval_terms.h"
+#include "search/full/eval_weights.h"
+#include "search/full/evaluate.h"
+#include "search/full/quiesce.h"
 #include "tests/support.h"
 
 namespace {
@@ -61,7 +62,6 @@ int FullScore(const BoardState& pos) {
 class EvaluateTest : public testing::Test {
  protected:
   void SetUp() override { BuildKeyTables(); }
-  void TearDown() override { searchStyle = kStyleClassic; }
 };
 
 // Swapping the colours, or mirroring the board left to right, changes no score for the side to
@@ -148,15 +148,19 @@ TEST_F(EvaluateTest, TermsPointTheRightWay) {
   }
 }
 
-// The classic style judges by the piece-square sums alone, whatever the full style adds.
-TEST_F(EvaluateTest, ClassicKeepsThePieceSquareSums) {
+// Each style's capture search stands pat on its own evaluation: the classic one on the
+// piece-square sums alone, whatever the full style adds, the full one on the full evaluation.
+TEST_F(EvaluateTest, EachStyleStandsOnItsOwnEvaluation) {
+  int differ = 0;
   for (const char* fen : kPositions) {
     SetUpFen(fen);
-    searchStyle = kStyleClassic;
-    EXPECT_EQ(Evaluate(), StaticScore()) << fen;
-    searchStyle = kStyleFull;
-    EXPECT_EQ(Evaluate(), EvaluateFull()) << fen;
+    if (position.records[position.recordCount - 1].inCheck) continue;
+    const int classic = StaticScore(), full = EvaluateFull();
+    EXPECT_EQ(Quiesce(classic - 1, classic), classic) << fen;
+    EXPECT_EQ(FullQuiesce(full - 1, full), full) << fen;
+    differ += classic != full;
   }
+  EXPECT_GT(differ, 0);
 }
 
 // The tuner on a slice of the games, twice: the same file byte for byte, and a weight table.

@@ -18,12 +18,14 @@
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
-#include "search/alphabeta.h"
+#include "search/classic/alphabeta.h"
+#include "search/classic/evaluate.h"
+#include "search/classic/picker.h"
+#include "search/classic/quiesce.h"
+#include "search/full/see.h"
 #include "search/ordering.h"
-#include "search/quiesce.h"
 #include "search/repetition.h"
 #include "search/root.h"
-#include "search/see.h"
 #include "search/skill.h"
 #include "search/transposition.h"
 #include "tests/support.h"
@@ -124,7 +126,7 @@ MovePicker Primed(Move hash, Move k1, Move k2) {
   p.hashMove = hash;
   p.killer1 = k1;
   p.killer2 = k2;
-  p.phase = 0;
+  p.stage = kPickHash;
   return p;
 }
 
@@ -139,7 +141,7 @@ TEST_F(SearchTest, PickerStages) {
   historyScore[M("a3a4")] = 9;
   p = Primed(M("h2e2"), M("b2e2"), 0);
   EXPECT_EQ(NextMove(p), M("h2e2"));
-  EXPECT_EQ(p.phase, 1);  // nothing generated yet
+  EXPECT_EQ(p.stage, kPickKiller1);  // nothing generated yet
   std::vector<Move> rest = Serve(p);
   ASSERT_EQ(rest.size(), 43u);
   EXPECT_EQ(rest[0], M("b2e2"));
@@ -811,14 +813,23 @@ TEST(Clock, FullStyleNeverLosesOnTime) {
   }
 }
 
-// The bench's node count at its default depth is the search's signature: it changes only with
-// the search's behaviour, and commit messages cite it.
+// The bench's node count at its default depth is each style's signature: it changes only with
+// that style's behaviour, and commit messages cite both.
 TEST(Bench, NodeCountSignature) {
-  const CommandRun run = RunCommand(QUORVEX_TOOLS_DIR "/bench");
-  EXPECT_EQ(run.status, 0) << run.err;
-  const size_t at = run.out.rfind("\nnodes ");
-  ASSERT_NE(at, std::string::npos) << run.out;
-  EXPECT_EQ(atoll(run.out.c_str() + at + 7), 12085797);
+  const struct {
+    const char* command;
+    long long nodes;
+  } kStyles[] = {
+      {QUORVEX_TOOLS_DIR "/bench", 12085797},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 275212},
+  };
+  for (const auto& style : kStyles) {
+    const CommandRun run = RunCommand(style.command);
+    EXPECT_EQ(run.status, 0) << style.command << ": " << run.err;
+    const size_t at = run.out.rfind("\nnodes ");
+    ASSERT_NE(at, std::string::npos) << style.command << ": " << run.out;
+    EXPECT_EQ(atoll(run.out.c_str() + at + 7), style.nodes) << style.command;
+  }
 }
 
 }  // namespace

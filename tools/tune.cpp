@@ -1,5 +1,5 @@
 // tune: fits the weights of the full style's evaluation terms to the results of master games
-// (Texel's method) and writes them as search/eval_weights.h.
+// (Texel's method) and writes them as search/full/eval_weights.h.
 //
 //   tune [--games N] [--skip PLIES] [--every PLIES] [--iterations N] [-o FILE] GAMES
 //
@@ -17,8 +17,8 @@
 // weights, by Adam's gradient steps from zero, and rounds them. The piece counts are tuned for
 // the end game only (see IsFixed), each square table is kept at mean 0 and pulled gently toward
 // 0 where its squares are seldom seen; a table's files a..d share their weights with i..f.
-// The shipped search/eval_weights.h is the output of
-//   build/tools/tune --every 2 --iterations 1000 book/data/ccpd_master_games.iccs.tsv.gz -o search/eval_weights.h
+// The shipped search/full/eval_weights.h is the output of
+//   build/tools/tune --every 2 --iterations 1000 book/data/ccpd_master_games.iccs.tsv.gz -o search/full/eval_weights.h
 // Everything is in a fixed order on one thread: the same input and options give the same file
 // byte for byte.
 #include <cmath>
@@ -32,8 +32,9 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "rules/legality.h"
-#include "search/eval_terms.h"
-#include "search/quiesce.h"
+#include "search/classic/evaluate.h"
+#include "search/classic/quiesce.h"
+#include "search/full/eval_terms.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
@@ -265,7 +266,7 @@ void WriteWeights(FILE* f, const Options& o, const char* command, double k, doub
           samples.size(), o.skip, o.every, o.iterations, k);
   fprintf(f, "// mean squared error %.6f with the piece-square values alone, %.6f with these weights.\n", before,
           after);
-  fprintf(f, "#include <cstdint>\n\n#include \"search/eval_terms.h\"\n\n");
+  fprintf(f, "#include <cstdint>\n\n#include \"search/full/eval_terms.h\"\n\n");
   fprintf(f, "// clang-format off\nconstexpr int16_t kEvalWeight[kEvalTermCount][2] = {\n");
   for (int t = 0; t < kEvalTermCount; t++)
     fprintf(f, "  { %4d, %4d },  // %s\n", w[2 * t], w[2 * t + 1], kEvalTermName[t]);
@@ -319,7 +320,6 @@ int main(int argc, char** argv) {
   if (!o.input || o.skip < 1 || o.every < 1 || o.iterations < 0 || o.games < 0) return Usage();
 
   BuildKeyTables();
-  searchStyle = kStyleClassic;
   DisarmSearchAbort();
   if (!ReadGames(o)) {
     fprintf(stderr, "tune: cannot read %s\n", o.input);

@@ -1,10 +1,11 @@
-#include "search/evaluate.h"
+#include "search/full/evaluate.h"
 
 #include <cstring>
 
 #include "board/tables.h"
-#include "search/eval_terms.h"
-#include "search/eval_weights.h"
+#include "search/classic/evaluate.h"
+#include "search/full/eval_terms.h"
+#include "search/full/eval_weights.h"
 #include "search/transposition.h"
 
 const char* const kEvalTermName[kEvalTermCount] = {

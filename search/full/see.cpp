@@ -1,4 +1,4 @@
-#include "search/see.h"
+#include "search/full/see.h"
 
 #include <cstring>
 

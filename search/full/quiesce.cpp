@@ -1,19 +1,14 @@
-#include "search/quiesce.h"
+#include "search/full/quiesce.h"
 
 #include "board/position.h"
-#include "search/evaluate.h"
-#include "search/ordering.h"
+#include "search/full/evaluate.h"
+#include "search/full/picker.h"
+#include "search/full/see.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
-#include "search/see.h"
 #include "search/transposition.h"
 
-int StaticScore() {
-  int diff = position.redSum - position.blackSum;
-  return (position.side == kRed ? diff : -diff) + kTempo;
-}
-
-int Quiesce(int alpha, int beta) {
+int FullQuiesce(int alpha, int beta) {
   // Check the clock, then end the line at a repetition or the deepest ply.
   if (SearchAborted()) return 0;
   ClearPv(position.ply);
@@ -21,28 +16,28 @@ int Quiesce(int alpha, int beta) {
   if (flags) return RepetitionScore(flags);
   nodeCount++;
   if (position.ply > selDepth) selDepth = position.ply;
-  if (position.ply == kMaxPly) return Evaluate();
+  if (position.ply == kMaxPly) return EvaluateFull();
 
   int best = -kMateScore;
   int moves[kMaxMoves];
   int count;
-  // The full style passes over captures that cannot lift the score to alpha even if the piece
-  // is won outright, and captures that lose material by the exchange; never when in check.
+  // Captures that cannot lift the score to alpha even if the piece is won outright, and
+  // captures that lose material by the exchange, are passed over; never when in check.
   bool prune = false;
   int standPat = 0;
   // In check every move is tried, and there is no standing pat; otherwise the side to move may
-  // stand on the static score and tries captures only, the biggest gain first.
+  // stand on the evaluation and tries captures only, the biggest gain first.
   if (position.records[position.recordCount - 1].inCheck) {
     count = ListEvasions(position, moves);
-    SortByHistory(moves, count);
+    SortFullByHistory(moves, count);
   } else {
-    int s = EvaluateWithin(alpha, beta);
+    int s = EvaluateFullWithin(alpha, beta);
     best = s;
     if (s >= beta) return s;
     if (s > alpha) alpha = s;
     count = ListMoves(position, moves, 1);
     SortByGain(moves, count);
-    prune = searchStyle == kStyleFull;
+    prune = true;
     standPat = s;
   }
 
@@ -53,7 +48,7 @@ int Quiesce(int alpha, int beta) {
       if (victim < SeeValue(position.squares[MoveFrom(moves[i])]) && See(moves[i]) < 0) continue;
     }
     if (!PlayMove(position, moves[i])) continue;
-    int s = -Quiesce(-beta, -alpha);
+    int s = -FullQuiesce(-beta, -alpha);
     TakeBackMove(position);
     if (s > best) {
       best = s;

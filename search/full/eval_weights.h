@@ -7,7 +7,7 @@
 // mean squared error 0.125229 with the piece-square values alone, 0.117669 with these weights.
 #include <cstdint>
 
-#include "search/eval_terms.h"
+#include "search/full/eval_terms.h"
 
 // clang-format off
 constexpr int16_t kEvalWeight[kEvalTermCount][2] = {

@@ -1,0 +1,133 @@
+#include "search/full/alphabeta.h"
+
+#include "board/position.h"
+#include "search/full/evaluate.h"
+#include "search/full/picker.h"
+#include "search/full/quiesce.h"
+#include "search/repetition.h"
+#include "search/search_state.h"
+#include "search/transposition.h"
+
+int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
+  // Step 1. Check the clock; an aborted search's scores are never used. At the horizon the
+  // capture search takes over.
+  if (SearchAborted()) return 0;
+  if (depth <= 0) return FullQuiesce(alpha, beta);
+  nodeCount++;
+  ClearPv(position.ply);
+  if (position.ply > selDepth) selDepth = position.ply;
+
+  // Step 2. A repetition ends the line; so does the deepest ply.
+  int flags = RepetitionFlags(1);
+  if (flags) return RepetitionScore(flags);
+  if (position.ply == kMaxPly) return EvaluateFull();
+
+  // Step 3. Probe the table: a usable score ends the node, its move is tried first either way.
+  int hashMove;
+  int s = TtProbe(alpha, beta, depth, hashMove);
+  if (s != kNoScore) return s;
+
+  const bool inCheck = position.records[position.recordCount - 1].inCheck;
+  const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
+  const bool pvNode = beta - alpha > 1;
+  int staticScore = kNoScore;
+  if (!inCheck) {
+    staticScore = EvaluateFull();
+
+    // Step 4. Reverse futility: off the principal line, far above beta near the horizon, the
+    // node is taken to hold.
+    if (!pvNode && depth <= kReverseFutilityDepth && beta < kMateBound && beta > -kMateBound &&
+        staticScore - kReverseFutilityMargin * depth >= beta)
+      return staticScore;
+
+    // Step 5. Null move: if passing still fails high, so would a real move. Tried only from at
+    // or above beta, off the principal line, not twice in a row and not with little material
+    // left; reduced more the deeper the node and the further the score stands above beta, and
+    // checked by a search of its own at great depth, where a side that must not move (rare,
+    // but real in end games) would cost the most.
+    if (!pvNode && !noNull && ownSum > kFullNullMinMaterial && staticScore >= beta && beta > -kMateBound) {
+      const int above = (staticScore - beta) / kNullScoreStep;
+      const int r = 3 + depth / 4 + (above < 2 ? above : 2);
+      PlayNullMove(position);
+      int v = -FullAlphaBeta(-beta, 1 - beta, depth - 1 - r, 1);
+      TakeBackNullMove(position);
+      if (searchAborted) return 0;
+      if (v >= beta) {
+        // A mate found after passing proves nothing.
+        if (v >= kMateBound) v = beta;
+        if (depth < kNullVerifyDepth) return v;
+        if (FullAlphaBeta(beta - 1, beta, depth - 1 - r, 1) >= beta) return v;
+      }
+    }
+  }
+
+  // Step 6. The moves: hash move, good captures, killers, quiet moves by history, bad captures.
+  FullMovePicker picker;
+  StartFullPicker(picker, hashMove);
+  int best = -kMateScore, bound = kBoundUpper;
+  Move bestMove = 0;
+  // Late quiet moves are searched shallower first; legal counts them.
+  const bool mayReduce = depth >= kLmrMinDepth && !inCheck;
+  int legal = 0;
+  // The quiet moves searched, debited in the history when a later one cuts off.
+  Move quietsTried[kMaxMoves];
+  int quietCount = 0;
+  // Near the horizon, off the principal line, quiet moves that do not give check are passed
+  // over once enough moves have been tried, or when the static score is so far below alpha that
+  // a quiet move would not lift it.
+  const bool mayPrune = !pvNode && !inCheck && depth <= kMoveCountPruneDepth;
+  const bool futile = mayPrune && depth <= kFutilityDepth && staticScore + kFutilityBase + kFutilityMargin * depth <= alpha;
+
+  for (Move m; (m = NextFullMove(picker)) != 0;) {
+    const bool quiet = position.squares[MoveTo(m)] == 0;
+    if (!PlayMove(position, m)) continue;
+    legal++;
+    // Check extension: a move that gives check costs no depth.
+    const bool givesCheck = position.records[position.recordCount - 1].inCheck;
+
+    // Step 7. Futility and move-count pruning of quiet moves.
+    if (mayPrune && quiet && !givesCheck && best > -kMateBound && m != picker.hashMove && m != picker.killer1 &&
+        m != picker.killer2 && (futile || legal > kMoveCountBase + depth * depth)) {
+      TakeBackMove(position);
+      continue;
+    }
+    int newDepth = givesCheck ? depth : depth - 1;
+
+    // Step 8. The first legal move gets the full window; the rest a null window, late quiet
+    // ones reduced, searched again unreduced and then in full when they beat alpha.
+    if (best == -kMateScore) {
+      s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
+    } else {
+      int reduction = 0;
+      if (mayReduce && quiet && !givesCheck && picker.stage == kFullPickList && m != picker.killer1 &&
+          m != picker.killer2 && legal > kLmrMinMoves)
+        reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
+      s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
+      if (reduction && s > alpha) s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth, 0);
+      if (s > alpha && s < beta) s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
+    }
+    TakeBackMove(position);
+    if (quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
+    if (s <= best) continue;
+    best = s;
+    if (s >= beta) {
+      bound = kBoundLower;
+      bestMove = m;
+      if (quiet) RecordBadQuiets(quietsTried, quietCount, depth);
+      break;
+    }
+    if (s > alpha) {
+      alpha = s;
+      bound = kBoundExact;
+      bestMove = m;
+      SetPv(position.ply, m);
+    }
+  }
+
+  // Step 9. No legal move: mated (stalemate loses too). Otherwise store the result and credit
+  // the best move.
+  if (best == -kMateScore) return position.ply - kMateScore;
+  TtStore(bound, best, depth, bestMove);
+  if (bestMove) RecordFullGoodMove(bestMove, depth);
+  return best;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The full style's search: the classic principal-variation alpha-beta (table, null move, check
+// extensions) with, on top, pruning on the static evaluation near the horizon, a deeper null
+// move with verification, late-move reductions, futility and move-count pruning, exchange-ordered
+// moves and a bounded history. Free to change: the full bench signature pins it.
+
+// Below this much own material the null move is not tried: passing may be the only good move.
+constexpr int kFullNullMinMaterial = 400;
+// Late-move reductions: from this depth, quiet moves after this many legal ones.
+constexpr int kLmrMinDepth = 3;
+constexpr int kLmrMinMoves = 3;
+// Pruning, in the unit of the value tables (a pawn about 20, a rook 210). A node this many
+// plies from the horizon, its static score the margin per ply above beta.
+constexpr int kReverseFutilityDepth = 6;
+constexpr int kReverseFutilityMargin = 35;
+// The null move's reduction grows by a ply for each step of the score above beta (two at most);
+// from kNullVerifyDepth on a fail high is verified.
+constexpr int kNullScoreStep = 80;
+constexpr int kNullVerifyDepth = 10;
+// Quiet moves are pruned up to this depth once kMoveCountBase + depth^2 moves are tried, and
+// up to kFutilityDepth when the static score plus base plus margin per ply stays at alpha.
+constexpr int kMoveCountPruneDepth = 4;
+constexpr int kMoveCountBase = 3;
+constexpr int kFutilityDepth = 3;
+constexpr int kFutilityBase = 40;
+constexpr int kFutilityMargin = 40;
+
+// Fail-soft principal-variation search of the global position to `depth` plies, with the
+// table, the pruning above, a null move (unless noNull) and checking moves extended.
+int FullAlphaBeta(int alpha, int beta, int depth, int noNull);

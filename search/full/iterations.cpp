@@ -1,0 +1,154 @@
+#include "search/full/iterations.h"
+
+#include <cstdlib>
+
+#include "board/position.h"
+#include "search/full/alphabeta.h"
+#include "search/full/picker.h"
+#include "search/report.h"
+#include "search/root_moves.h"
+#include "search/search_state.h"
+#include "search/skill.h"
+#include "search/transposition.h"
+
+// Where a pass's best score fell against its window.
+enum : int { kWindowInside, kWindowLow, kWindowHigh };
+
+// Times rootBestMove changed in the running iteration, for the time manager.
+static int bestMoveChanges;
+
+// One pass over the root moves at depth within the window (alpha, beta). Returns the pass's
+// best score, perturbed as below; window says whether it fell inside the window, or at or
+// below alpha (rootBestMove, its line and its report are then left as they were) or at or
+// above beta (the pass ends at the move that got there, rootBestMove). reported is set when the
+// best line came, and was shown, mid-pass.
+static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& window, bool& reported) {
+  int best = -kMateScore;
+  bool raised = false;
+  reported = false;
+  window = kWindowLow;
+  rootMovesDone = 0;
+  FullMovePicker picker;
+  StartFullPicker(picker, rootBestMove);
+  for (Move m; (m = NextFullMove(picker)) != 0;) {
+    if (Excluded(m) || !PlayMove(position, m)) continue;
+    rootMoveNow = m;
+    int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+    // The first move gets the whole window; the rest must beat the best (or alpha) in a null
+    // window first. Null moves are kept out right below the root.
+    int s;
+    if (best == -kMateScore) {
+      s = -FullAlphaBeta(-beta, -alpha, newDepth, 1);
+    } else {
+      const int bar = best > alpha ? best : alpha;
+      s = -FullAlphaBeta(-bar - 1, -bar, newDepth, 0);
+      if (s > bar && s < beta) s = -FullAlphaBeta(-beta, -bar, newDepth, 1);
+    }
+    TakeBackMove(position);
+    // The unfinished move's score means nothing; rootBestMove is still a finished one.
+    if (searchAborted) return best;
+    rootMovesDone++;
+    if (s <= best) continue;
+    best = s;
+    // Below the window a score is only a bound: the last iteration's move stays.
+    if (s <= alpha) continue;
+    if (m != rootBestMove) bestMoveChanges++;
+    rootBestMove = m;
+    reported = false;
+    SetRootLine(m);
+    if (s >= beta) {
+      window = kWindowHigh;
+      return best;
+    }
+    raised = true;
+    // A little noise between equal moves keeps the engine from playing one game forever; it
+    // stays inside the window, whose bounds mean something to the rest of the pass.
+    if (s > -kMateBound && s < kMateBound) {
+      int r1 = rand(), r2 = rand();
+      best += r1 % 8 - r2 % 8;
+      if (best <= alpha) best = alpha + 1;
+      if (best >= beta) best = beta - 1;
+    }
+    // In a long iteration a new best move is shown as soon as it is found.
+    if (rootMovesDone > 1 && GetTickCount() - start > kNewBestReportMs) {
+      ReportRootLine(depth, best, start);
+      reported = true;
+    }
+  }
+  if (raised) window = kWindowInside;
+  return best;
+}
+
+// The stretch of moveTimeLimit after an iteration: more when the best move keeps changing
+// (changes is their count, each iteration's halved in the next) or the score fell since the
+// last iteration, less when the move has stayed the same for four iterations and more.
+static double TimeScale(double changes, int stableIterations, int fall) {
+  double scale = 1.0 + 0.7 * changes;
+  if (scale > 2.0) scale = 2.0;
+  if (stableIterations >= 7)
+    scale *= 0.65;
+  else if (stableIterations >= 4)
+    scale *= 0.8;
+  // The root's noise moves the score a few units either way.
+  if (fall > 4) scale *= fall >= 19 ? 1.6 : 1.0 + 0.04 * (fall - 4);
+  return scale;
+}
+
+void FullIterations(uint32_t start, int maxDepth) {
+  int lastScore = 0;
+  Move lastBest = 0;
+  int stableIterations = 0;
+  double changes = 0;
+  for (int depth = 1; depth <= maxDepth; depth++) {
+    rootDepth = depth;
+    bestMoveChanges = 0;
+
+    // Step 1. The iteration's passes: in an aspiration window around the last score, widened
+    // until the score falls inside.
+    int alpha = -kMateScore, beta = kMateScore, delta = kAspirationDelta;
+    if (depth >= kAspirationDepth && lastScore > -kMateBound && lastScore < kMateBound) {
+      alpha = lastScore - delta;
+      beta = lastScore + delta;
+    }
+    int best, window;
+    bool reported;
+    for (int fails = 0;;) {
+      best = SearchRootMoves(depth, alpha, beta, start, window, reported);
+      if (searchAborted) return;
+      if (window == kWindowInside) break;
+      delta *= 2;
+      if (window == kWindowLow) {
+        beta = (alpha + beta) / 2;
+        alpha = best - delta;
+      } else {
+        beta = best + delta;
+      }
+      // A mate is searched in the whole window, and so is a score that keeps escaping.
+      if (++fails >= kAspirationTries || best <= -kMateBound || best >= kMateBound) alpha = -kMateScore, beta = kMateScore;
+      if (alpha < -kMateScore) alpha = -kMateScore;
+      if (beta > kMateScore) beta = kMateScore;
+    }
+
+    // Step 2. The iteration's result: stored, credited and reported.
+    TtStore(kBoundExact, best, depth, rootBestMove);
+    RecordFullGoodMove(rootBestMove, depth);
+    if (!reported) ReportRootLine(depth, best, start);
+    // A mate found either way will not change with more depth.
+    if (best > kMateBound || best < -kMateBound) return;
+    // A weakened level begins no iteration once its nodes are spent.
+    if (SkillNodesSpent()) return;
+
+    // Step 3. The time manager: whether another iteration is worth its time.
+    const uint32_t elapsed = GetTickCount() - start;
+    // Iterations up to the fourth take no time worth managing and change their move at will.
+    changes = changes / 2 + (depth > 4 ? bestMoveChanges : 0);
+    stableIterations = rootBestMove == lastBest ? stableIterations + 1 : 0;
+    const int fall = depth > 4 ? lastScore - best : 0;
+    lastBest = rootBestMove;
+    lastScore = best;
+    if (!SearchTimed()) continue;
+    // A move with a time of its own uses all of it: the hard limit ends it.
+    if (moveTimeLimit >= moveAbortLimit) continue;
+    if (double(elapsed) > double(moveTimeLimit) * TimeScale(changes, stableIterations, fall)) return;
+  }
+}

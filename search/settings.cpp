@@ -1,0 +1,6 @@
+#include "search/settings.h"
+
+int searchStyle = kStyleClassic;
+int postEnabled;
+int bookMovesEnabled = 1;
+int tableKept;

@@ -1,0 +1,14 @@
+#pragma once
+// Options the front ends set between searches, read by the search's root.
+
+// How the engine searches: kStyleClassic, the plain alpha-beta every earlier version played, or
+// kStyleFull, which adds reductions and pruning. Think reads it once, as a search starts.
+enum : int { kStyleClassic = 0, kStyleFull = 1 };
+extern int searchStyle;
+
+// Print a line after each iteration (the default searchReporter).
+extern int postEnabled;
+// Book moves are played (1, the default) or not.
+extern int bookMovesEnabled;
+// The table is kept from one search to the next (1) or cleared before each (0, the default).
+extern int tableKept;
