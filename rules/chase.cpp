@@ -9,19 +9,6 @@
 // the rule books rank them; the king never stands chased (that is check).
 static const int kChaseWorth[7] = {0, 2, 2, 4, 9, 4, 1};
 
-// The captures the side to move may legally make.
-static int LegalCaptures(BoardState& pos, int* captures) {
-  int moves[kMaxMoves];
-  const int n = ListMoves(pos, moves, 1);
-  int count = 0;
-  for (int i = 0; i < n; i++) {
-    if (!PlayMove(pos, moves[i])) continue;
-    TakeBackMove(pos);
-    captures[count++] = moves[i];
-  }
-  return count;
-}
-
 static bool Holds(const int* list, int n, int value) {
   for (int i = 0; i < n; i++)
     if (list[i] == value) return true;
@@ -42,10 +29,13 @@ static bool CanTakeOn(BoardState& pos, Square sq) {
 
 int MoveChases(BoardState& pos, Move mv, Square* chased) {
   const int side = pos.side, own = SideMark(side), foe = FoeMark(side);
+  // The pieces that stood attacked before, legally or not: one that a check kept the mover from
+  // taking, or that another piece (or the moved one from its old square) attacked already, is
+  // not newly chased.
   int before[kMaxMoves];
-  const int known = LegalCaptures(pos, before);
+  const int attacks = ListMoves(pos, before, 1);
+  for (int i = 0; i < attacks; i++) before[i] = MoveTo(before[i]);
   if (!PlayMove(pos, mv)) return 0;
-  const Square moved = MoveTo(mv);
   // The mover's threats: its captures with the opponent's turn passed over.
   PlayNullMove(pos);
   int moves[kMaxMoves], threats[kMaxMoves], threatCount = 0;
@@ -55,7 +45,7 @@ int MoveChases(BoardState& pos, Move mv, Square* chased) {
     const int attacker = pos.squares[from] - own, victim = pos.squares[to] - foe;
     if (attacker == kKing || attacker == kPawn || victim == kKing) continue;
     if (victim == kPawn && OnOwnHalf(to, 1 - side)) continue;
-    if (from != moved && Holds(before, known, moves[i])) continue;
+    if (Holds(before, attacks, to)) continue;
     if (!PlayMove(pos, moves[i])) continue;
     const bool guarded = CanTakeOn(pos, to);
     TakeBackMove(pos);

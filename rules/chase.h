@@ -11,8 +11,8 @@ constexpr int kMaxChased = 15;
 
 // The squares, on the board after the move, of the enemy pieces that mv (legal for the side to
 // move on pos) newly chases: after it, the mover could take the piece legally next move, with a
-// piece other than its king or a pawn, and the capture was not possible before the move (a
-// capture by the moved piece always counts as new). The piece is not the king (that is check)
+// piece other than its king or a pawn, and no piece of the mover attacked it before the move
+// (a piece that moves away and goes on attacking it chases it no more than before). The piece is not the king (that is check)
 // nor a pawn on its own side of the river; it is unprotected (the opponent could not legally
 // retake on its square) or worth more than the attacker (a rook taken by a horse or a cannon;
 // an advisor or elephant taking a horse, cannon or rook); and it is no offer of exchange (a
