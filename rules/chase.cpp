@@ -56,7 +56,7 @@ int MoveChases(BoardState& pos, Move mv, Square* chased) {
   // Now the opponent is to move: a piece of the attacker's kind that can take the attacker back
   // is offered in exchange, not chased.
   int count = 0;
-  for (int i = 0; i < threatCount; i++) {
+  for (int i = 0; i < threatCount && count < kMaxChased; i++) {
     const Square from = MoveFrom(threats[i]), to = MoveTo(threats[i]);
     bool fresh = true;
     for (int j = 0; j < count; j++) fresh = fresh && chased[j] != to;

@@ -6,7 +6,8 @@
 #include "board/move.h"
 #include "board/position.h"
 
-// The most enemy pieces one move can chase: every piece but the king.
+// The most enemy pieces one move is found to chase: every piece of a full set but the king (a
+// set-up board with more has the rest left out).
 constexpr int kMaxChased = 15;
 
 // The squares, on the board after the move, of the enemy pieces that mv (legal for the side to
