@@ -812,6 +812,32 @@ TEST(MoveLimit, CountedAsXboardCountsIt) {
   }
 }
 
+TEST(MoveLimit, WalkAgreesWithTheMoveByMoveCountInRandomGames) {
+  // Random games, long enough for the stack to be trimmed; each position's walk back must give
+  // the count kept move by move, and judging a repetition must leave the position as it was.
+  uint32_t seed = 12345;
+  for (int g = 0; g < 6; g++) {
+    SetUpFen(kStartFen);
+    int count = 0;
+    for (int ply = 0; ply < 400; ply++) {
+      const std::vector<Move> legal = LegalMoves(position);
+      if (legal.empty()) break;
+      const Move mv = legal[NextRandom(seed) % legal.size()];
+      const bool resets = ResetsMoveLimit(position, mv);
+      const bool wasInCheck = KingUnderAttack(position);
+      TrimGameRecords();
+      ASSERT_TRUE(PlayMove(position, mv));
+      count = NextMoveLimitCount(count, resets, KingUnderAttack(position), wasInCheck);
+      ASSERT_EQ(MoveLimitCount(position), count) << "game " << g << " ply " << ply;
+      const int plies = GameRepetitionPlies(2);
+      CycleConduct conduct;
+      if (plies && JudgeCycle(position, plies, conduct)) {
+        EXPECT_EQ(PositionFault(position), nullptr);
+      }
+    }
+  }
+}
+
 TEST(MoveLimit, CountsThroughTheOlderRecordsOfALongGame) {
   SetUpFen(kStartFen);
   // Horses to and fro, a pawn's advance as red's fifth move.
