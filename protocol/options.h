@@ -12,7 +12,9 @@ bool SetBookFile(const char* path);
 // The book file set, "" when none is.
 const char* BookFile();
 // Sizes the transposition table to the largest power of two entries that fits in megabytes
-// MB (1 MB to 2 GB); the default is 16 MB. Returns the size in MB.
+// MB (1 MB to 2 GB, a size beyond taken as the nearer end); the default is 16 MB. Returns the
+// size in MB.
+constexpr int kMaxHashMegabytes = 2048;
 int SetHashMegabytes(int megabytes);
 int HashMegabytes();
 // The table is kept from one move to the next (1) or cleared before each search (0, the

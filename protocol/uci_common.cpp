@@ -108,6 +108,10 @@ static bool SetUpUciFen(const char* board, const char* side) {
     return false;
   }
   result = StartGameAt(text);
+  if (result == kFenImpossible) {
+    printf("info string illegal position: %s; the position is unchanged\n", fenSetupFault);
+    return false;
+  }
   if (result < 0) {
     printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
     return false;

@@ -200,12 +200,12 @@ TEST(Allocation, UciAndUcciLinesAllocateNothing) {
       "position startpos moves h2e2 h9g7", "go depth 3", "go wtime 1000 btime 1000 movestogo 10 depth 3",
       "position fen 3k5/R8/9/9/9/9/p8/9/9/1R2K4 b", "go depth 3", "position fen 4k4/9/9 w",
       "position startpos moves h2e2 h2e2", "go perft 2", "setoption name RanksFromOne value true",
-      "fen 4k4/9/9/9/9/9/9/9/9/4K4 r moves e1d1", "go searchmoves e10e9 depth 2", "joho bogus",
+      "fen 4k4/9/9/9/9/9/9/9/3K5/9 r moves d2d1", "go searchmoves e10e9 depth 2", "joho bogus",
       "setoption name Nonsense value 1",
   };
   static const char* const kUcci[] = {
       "ucci", "setoption usemillisec true", "setoption usebook false", "position startpos moves h2e2",
-      "banmoves h9g7", "go time 5000 increment 0 depth 3", "position fen 4r4/9/9/9/9/9/9/9/8r/3K5 w", "go depth 2",
+      "banmoves h9g7", "go time 5000 increment 0 depth 3", "position fen 4rk3/9/9/9/9/9/9/9/8r/3K5 w", "go depth 2",
       "bogus",
   };
   static char line[kUciLineSize];

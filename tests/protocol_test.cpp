@@ -198,8 +198,8 @@ TEST(UciNotation, FenFormsSetUpTheSameBoard) {
       {"fen rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kStartFen},
       {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR r moves", kStartFen},
       {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR", kStartFen},
-      {"fen 3k5/4a4/2n1b4/9/9/9/9/2B1N4/4A4/4K4 b 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
-      {"fen 3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b - - 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
+      {"fen 3k5/4a4/2n1b4/9/9/9/9/4B1N2/4A4/4K4 b 0 1", "3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b"},
+      {"fen 3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b - - 0 1", "3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b"},
       {"startpos moves h2e2 h9g7", "rheakae1r/9/1c4hc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RHEAKAEHR w"},
   };
   for (const Case& c : cases) {
@@ -695,7 +695,7 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
 // before them is answered first, as it came first.
 TEST_F(Listening, StoppingCommandsGiveNoMove) {
   for (const char* command : {"force", "new", "undo", "remove", "white", "result 1-0 {adjudication}",
-                              "setboard 4k4/9/9/9/9/9/9/9/9/4K4 w"}) {
+                              "setboard 3k5/9/9/9/9/9/9/9/9/4K4 w"}) {
     StartLongThink();
     engine.Send("ping 1");
     engine.Send(command);

@@ -617,6 +617,8 @@ TEST(PerftTool, PrintsEachRootMoveThenTheTotal) {
   EXPECT_EQ(RunPerft(std::string("1 '") + fen + "'").out, "e0e1 1\ne0f0 1\nnodes 2\n");
   EXPECT_EQ(RunPerft(std::string("3 ") + fen).out, "e0e1 3\ne0f0 3\nnodes 6\n");
   EXPECT_EQ(RunPerft("2 '3k5/9/9/9/4r4/9/9/9/3r1r3/4K4 w'").out, "nodes 0\n");
+  // The letters N and B, as UCI GUIs write the horse and the elephant.
+  EXPECT_EQ(RunPerft("2 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'").out, run.out);
 }
 
 TEST(PerftTool, RefusesBadArguments) {
@@ -629,7 +631,7 @@ TEST(PerftTool, RefusesBadArguments) {
       {"3x", "usage: perft DEPTH [FEN]"},
       {"0", "usage: perft DEPTH [FEN]"},
       {"-1", "usage: perft DEPTH [FEN]"},
-      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'", "error: bad FEN(-15)\n"},
+      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RXEAKAEXR w'", "error: bad FEN(-15)\n"},
       {"1 '9/9/9/9/9/9/9/9/9 w'", "error: bad FEN(-10)\n"},
       {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
   };
