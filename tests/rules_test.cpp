@@ -18,6 +18,7 @@
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "rules/setup_check.h"
 #include "tests/support.h"
 
 namespace {
@@ -640,5 +641,55 @@ TEST(PerftTool, RefusesBadArguments) {
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(run.err.substr(0, strlen(c.errStart)), c.errStart) << c.args;
+  }
+}
+
+// Boards no game reaches, each for the fault it shows first, beside boards that only look odd:
+// the search relies on one king a side, the game's piece counts, pieces where their kind can
+// stand, and a side not to move that is not in check.
+TEST(SetupFault, RefusesWhatNoGameReaches) {
+  struct Case {
+    const char* fen;
+    const char* fault;  // null: the board is playable
+  } cases[] = {
+      {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/4K4 w", nullptr},
+      {"3k5/9/9/3pp4/9/9/9/9/R8/5K3 w", nullptr},  // pawns off their files before the river
+      {"4k4/9/9/9/9/9/9/9/4R4/4K4 b", nullptr},     // black in check, black to move
+      {"2eakae2/4h4/9/9/9/9/9/9/4A4/2E1KAE2 w", nullptr},
+      {"9/9/9/9/9/9/9/9/9/4K4 w", "black has no king"},
+      {"3k5/9/9/9/9/9/9/9/9/9 b", "red has no king"},
+      {"3kk4/9/9/9/9/9/9/9/9/4K4 w", "black has 2 kings"},
+      {"3k5/9/9/9/9/9/9/9/9/3K1RRR1 w", "red has 3 rooks"},
+      {"3k5/9/9/9/P1P1P1P1P/P8/9/9/9/4K4 w", "red has 6 pawns"},
+      {"3k5/9/9/9/9/9/9/9/3A5/3AKA3 w", "red has 3 advisors"},
+      {"3k5/9/9/9/9/9/9/9/9/2HHKH3 b", "red has 3 horses"},
+      {"2eek4/9/e8/9/9/9/9/9/9/4K4 w", "black has 3 elephants"},
+      {"3k1c3/9/1c5c1/9/9/9/9/9/9/4K4 w", "black has 3 cannons"},
+      {"3k5/9/9/9/9/9/9/9/9/5K3 w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/6K2 w", "a red king stands where it never can"},
+      {"3k5/9/9/9/9/9/9/4A4/9/4K4 w", "a red advisor stands where it never can"},
+      {"3k5/9/9/9/9/9/9/9/4A4/4K4 w", nullptr},
+      {"3k5/9/9/9/9/4E4/9/9/9/4K4 w", "a red elephant stands where it never can"},
+      {"3k5/9/9/9/9/9/9/E8/9/4K4 w", nullptr},
+      {"3k5/9/9/9/9/9/9/P8/9/4K4 w", "a red pawn stands where it never can"},
+      {"3k5/9/9/9/9/9/P8/9/9/4K4 w", nullptr},
+      {"3k5/9/p8/9/9/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      {"3k5/9/9/e8/9/9/9/9/9/4K4 w", "a black elephant stands where it never can"},
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "the kings face each other"},
+      {"4k4/9/9/9/4P4/9/9/9/9/4K4 w", nullptr},
+      {"4k4/4R4/9/9/9/9/9/9/9/3K5 w", "black is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/9/4r4/4K4 b", "red is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/3h5/9/4K4 b", "red is in check but not to move"},
+      {"4k4/4a4/9/9/4C4/9/9/9/9/3K5 w", "black is in check but not to move"},
+  };
+  for (const Case& c : cases) {
+    BoardState pos;
+    SetUpFen(c.fen, pos);
+    const char* fault = SetupFault(pos);
+    if (c.fault)
+      EXPECT_STREQ(fault, c.fault) << c.fen;
+    else
+      EXPECT_EQ(fault, nullptr) << c.fen << ": " << fault;
   }
 }
