@@ -8,6 +8,7 @@
 
 #include "board/game.h"
 #include "board/position.h"
+#include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
@@ -475,10 +476,16 @@ bool ExecuteLine(char* text) {
   return true;
 }
 
+// A book file refused, in the GUI's words: XBoard shows the user a tellusererror.
+static void ReportBookRefused(const char* path, const char* why) {
+  printf("tellusererror Book file %s refused: %s; playing without a book\n", path, why);
+}
+
 void StartEngine() {
   signal(SIGINT, SIG_IGN);
   printf("tellics say     Quorvex 0.6_WB\n");
   printf("tellics say     by Veldor\n");
+  bookRefusalReporter = ReportBookRefused;
   StartEngineState();
   analysing = false;
   depthLimit = kMaxPly;
