@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -409,6 +411,8 @@ TEST(Protocol, InterruptIsIgnored) {
   close(fromEngine[1]);
   FILE* out = fdopen(fromEngine[0], "r");
   char line[256];
+  // On a pipe the banner comes once the first line shows that the GUI speaks xboard.
+  ASSERT_EQ(write(toEngine[1], "xboard\n", 7), 7);
   ASSERT_TRUE(fgets(line, sizeof line, out));  // the banner: the engine is up
   kill(pid, SIGINT);
   usleep(100000);
@@ -424,6 +428,56 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
+}
+
+// A UCI or UCCI GUI sees only its protocol's lines, however long it waits before it speaks; on a
+// pipe an xboard GUI gets the banner with its first line, and a person at a terminal at once.
+TEST(FrontEnd, BannerOnlyForXboard) {
+  for (const char* first : {"uci", "ucci"}) {
+    const CommandRun run = RunCommand("(sleep 1.5; printf '" + std::string(first) + "\\nquit\\n') | '" QUORVEX_ENGINE "'");
+    EXPECT_EQ(run.status, 0) << first;
+    EXPECT_EQ(run.out.rfind("id name Quorvex", 0), 0u) << first << ": " << run.out;
+  }
+  const CommandRun xboard = RunCommand("(sleep 1.5; printf 'ping 1\\n') | '" QUORVEX_ENGINE "'");
+  EXPECT_EQ(xboard.out, "tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\npong 1\n");
+
+  // Standard input a terminal: the banner comes before any line is typed.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  int fromEngine[2];
+  ASSERT_EQ(pipe(fromEngine), 0);
+  const EngineFolder folder;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(slave.c_str(), O_RDWR);
+    if (tty < 0 || chdir(folder.path().c_str()) != 0) _exit(99);
+    dup2(tty, 0);
+    dup2(fromEngine[1], 1);
+    close(fromEngine[0]);
+    execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
+    _exit(98);
+  }
+  close(fromEngine[1]);
+  pollfd p = {fromEngine[0], POLLIN, 0};
+  std::string out;
+  char buf[256];
+  for (int waited = 0; out.find("by Veldor\n") == std::string::npos && waited < 100; waited++)
+    if (poll(&p, 1, 50) > 0) {
+      const ssize_t n = read(fromEngine[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+  EXPECT_EQ(out, "tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\n");
+  ASSERT_EQ(write(master, "quit\n", 5), 5);
+  int status;
+  waitpid(pid, &status, 0);
+  close(fromEngine[0]);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:
