@@ -582,8 +582,9 @@ TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
   EXPECT_LT(EngineProcess::Now() - start, 0.7);
 }
 
-// --help and --version answer and exit; any other argument is refused on standard error with
-// status 2, before the engine starts.
+// --help and --version answer and exit; --style chooses the style the engine starts in, which
+// its option lists show as the value in force; any other argument is refused on standard error
+// with status 2, before the engine starts.
 TEST(Protocol, CommandLineArguments) {
   struct Case {
     const char* args;
@@ -591,11 +592,15 @@ TEST(Protocol, CommandLineArguments) {
     const char* out;  // the start of standard output
     const char* err;  // a part of standard error
   } cases[] = {
-      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--help", 0, "usage: quorvex [--style classic|full] | --help | --version\n", ""},
       {"--version", 0, "Quorvex 0.6\n", ""},
       {"-v", 2, "", "quorvex: unknown argument '-v'"},
       {"xboard", 2, "", "unknown argument 'xboard'"},
       {"--help --version", 2, "", "too many arguments"},
+      {"--style full --help", 2, "", "too many arguments"},
+      {"--style", 2, "", "--style wants classic or full"},
+      {"--style quick", 2, "", "no style 'quick'"},
+      {"--style=", 2, "", "no style ''"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
@@ -609,6 +614,25 @@ TEST(Protocol, CommandLineArguments) {
     if (!*c.err) {
       EXPECT_EQ("", err) << c.args;
     }
+  }
+}
+
+TEST(Protocol, StyleFromTheCommandLine) {
+  struct Case {
+    const char* args;
+    const char* input;
+    const char* listed;  // the line that shows the style in force
+  } cases[] = {
+      {"", "xboard\nprotover 2\n", "feature option=\"Style -combo *Classic /// Full\""},
+      {"--style full", "xboard\nprotover 2\n", "feature option=\"Style -combo Classic /// *Full\""},
+      {"--style=Full", "uci\n", "option name Style type combo default Full var Classic var Full"},
+      {"--style full --style classic", "ucci\n", "option style type combo default Classic var Classic var Full"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run =
+        RunCommand("printf '" + std::string(c.input) + "' | '" QUORVEX_ENGINE "' " + c.args + " 2>&1");
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_NE(run.out.find(std::string("\n") + c.listed + "\n"), std::string::npos) << c.args << ": " << run.out;
   }
 }
 
