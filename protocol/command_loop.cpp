@@ -397,7 +397,7 @@ bool ExecuteLine(char* text) {
   int number = 0;
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
-    printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
+    printf("feature setboard=1 myname=\"%s\"\n", EngineName());
     printf("feature analyze=1 memory=1\n");
     PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");

@@ -39,6 +39,8 @@ int PonderEnabled() { return ponderEnabled; }
 void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
 int Style() { return searchStyle; }
 
+const char* EngineName() { return searchStyle == kStyleFull ? "Quorvex 0.6 Full" : "Quorvex 0.6"; }
+
 bool ParseStyle(const char* text, int& style) {
   if (!strcasecmp(text, "Classic")) {
     style = kStyleClassic;

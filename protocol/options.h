@@ -28,6 +28,9 @@ int PonderEnabled();
 // The search style, kStyleClassic (the default) or kStyleFull.
 void SetStyle(int style);
 int Style();
+// The name the engine gives itself to the GUI: "Quorvex 0.6", and "Quorvex 0.6 Full" in the full
+// style, so that a GUI's lists and game records tell the two apart.
+const char* EngineName();
 // Reads "Classic" or "Full" (any case) into style; false for anything else.
 bool ParseStyle(const char* text, int& style);
 // The skill level, 0 (weakest) to 20 (the full engine, the default).

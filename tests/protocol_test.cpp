@@ -433,12 +433,14 @@ TEST(Protocol, InterruptIsIgnored) {
 // A UCI or UCCI GUI sees only its protocol's lines, however long it waits before it speaks; on a
 // pipe an xboard GUI gets the banner with its first line, and a person at a terminal at once.
 TEST(FrontEnd, BannerOnlyForXboard) {
+  const EngineFolder folder;
+  const std::string cd = "cd '" + folder.path() + "' && ";
   for (const char* first : {"uci", "ucci"}) {
-    const CommandRun run = RunCommand("(sleep 1.5; printf '" + std::string(first) + "\\nquit\\n') | '" QUORVEX_ENGINE "'");
+    const CommandRun run = RunCommand(cd + "(sleep 1.5; printf '" + first + "\\nquit\\n') | '" QUORVEX_ENGINE "'");
     EXPECT_EQ(run.status, 0) << first;
     EXPECT_EQ(run.out.rfind("id name Quorvex", 0), 0u) << first << ": " << run.out;
   }
-  const CommandRun xboard = RunCommand("(sleep 1.5; printf 'ping 1\\n') | '" QUORVEX_ENGINE "'");
+  const CommandRun xboard = RunCommand(cd + "(sleep 1.5; printf 'ping 1\\n') | '" QUORVEX_ENGINE "'");
   EXPECT_EQ(xboard.out, "tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\npong 1\n");
 
   // Standard input a terminal: the banner comes before any line is typed.
@@ -449,7 +451,6 @@ TEST(FrontEnd, BannerOnlyForXboard) {
   const std::string slave = ptsname(master);
   int fromEngine[2];
   ASSERT_EQ(pipe(fromEngine), 0);
-  const EngineFolder folder;
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -627,12 +628,15 @@ TEST(Protocol, StyleFromTheCommandLine) {
       {"--style full", "xboard\nprotover 2\n", "feature option=\"Style -combo Classic /// *Full\""},
       {"--style=Full", "uci\n", "option name Style type combo default Full var Classic var Full"},
       {"--style full --style classic", "ucci\n", "option style type combo default Classic var Classic var Full"},
+      // The full style's name tells the two apart in a GUI's lists and game records.
+      {"--style full", "xboard\nprotover 2\n", "feature setboard=1 myname=\"Quorvex 0.6 Full\""},
+      {"--style full", "uci\n", "id name Quorvex 0.6 Full"},
   };
   for (const Case& c : cases) {
     const CommandRun run =
         RunCommand("printf '" + std::string(c.input) + "' | '" QUORVEX_ENGINE "' " + c.args + " 2>&1");
     EXPECT_EQ(run.status, 0) << c.args;
-    EXPECT_NE(run.out.find(std::string("\n") + c.listed + "\n"), std::string::npos) << c.args << ": " << run.out;
+    EXPECT_NE(("\n" + run.out).find(std::string("\n") + c.listed + "\n"), std::string::npos) << c.args << ": " << run.out;
   }
 }
 
