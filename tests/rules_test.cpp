@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -636,6 +637,17 @@ TEST(PerftTool, RefusesBadArguments) {
       {"1 '9/9/9/9/9/9/9/9/9 w'", "error: bad FEN(-10)\n"},
       {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
   };
+  // Asked for, the usage goes to standard output with status 0, and each tool names itself as
+  // it is called (quorvex-perft, quorvex-bench once installed).
+  for (const char* tool : {"perft", "bench"}) {
+    const std::string copy = std::string(QUORVEX_TOOLS_DIR) + "/quorvex-test-" + tool;
+    ASSERT_EQ(RunCommand("cp '" + std::string(QUORVEX_TOOLS_DIR) + "/" + tool + "' '" + copy + "'").status, 0);
+    const CommandRun help = RunCommand("'" + copy + "' --help");
+    EXPECT_EQ(help.status, 0) << tool;
+    EXPECT_EQ(help.out.rfind("usage: quorvex-test-" + std::string(tool) + " ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << tool;
+    unlink(copy.c_str());
+  }
   for (const Case& c : cases) {
     CommandRun run = RunPerft(c.args);
     EXPECT_EQ(run.status, 2) << c.args;
