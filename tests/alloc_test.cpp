@@ -179,11 +179,12 @@ TEST(Allocation, CommandLinesAllocateNothing) {
 }
 
 // "new" and "setboard" reset the engine and reload the book, which must not take heap memory
-// either (a FILE would).
+// either (a FILE would); nor does checking a board that is then refused.
 TEST(Allocation, EngineResetAllocatesNothing) {
   static const char* const kLines[] = {
       "new",
-      "setboard 3ak4/9/9/9/9/9/9/2h1R4/9/3K5 b",
+      "setboard 3aka3/9/9/9/9/9/4P4/9/9/3K1R3 b",
+      "setboard 4k4/9/9/9/9/9/9/9/9/4K4 w",  // refused: the kings face each other
       "setboard rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w",
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
