@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "rules/move_limit.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "rules/setup_check.h"
 #include "tests/support.h"
 
 namespace {
@@ -620,6 +622,8 @@ TEST(PerftTool, PrintsEachRootMoveThenTheTotal) {
   EXPECT_EQ(RunPerft(std::string("1 '") + fen + "'").out, "e0e1 1\ne0f0 1\nnodes 2\n");
   EXPECT_EQ(RunPerft(std::string("3 ") + fen).out, "e0e1 3\ne0f0 3\nnodes 6\n");
   EXPECT_EQ(RunPerft("2 '3k5/9/9/9/4r4/9/9/9/3r1r3/4K4 w'").out, "nodes 0\n");
+  // The letters N and B, as UCI GUIs write the horse and the elephant.
+  EXPECT_EQ(RunPerft("2 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'").out, run.out);
 }
 
 TEST(PerftTool, RefusesBadArguments) {
@@ -632,10 +636,21 @@ TEST(PerftTool, RefusesBadArguments) {
       {"3x", "usage: perft DEPTH [FEN]"},
       {"0", "usage: perft DEPTH [FEN]"},
       {"-1", "usage: perft DEPTH [FEN]"},
-      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'", "error: bad FEN(-15)\n"},
+      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RXEAKAEXR w'", "error: bad FEN(-15)\n"},
       {"1 '9/9/9/9/9/9/9/9/9 w'", "error: bad FEN(-10)\n"},
       {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
   };
+  // Asked for, the usage goes to standard output with status 0, and each tool names itself as
+  // it is called (quorvex-perft, quorvex-bench once installed).
+  for (const char* tool : {"perft", "bench"}) {
+    const std::string copy = std::string(QUORVEX_TOOLS_DIR) + "/quorvex-test-" + tool;
+    ASSERT_EQ(RunCommand("cp '" + std::string(QUORVEX_TOOLS_DIR) + "/" + tool + "' '" + copy + "'").status, 0);
+    const CommandRun help = RunCommand("'" + copy + "' --help");
+    EXPECT_EQ(help.status, 0) << tool;
+    EXPECT_EQ(help.out.rfind("usage: quorvex-test-" + std::string(tool) + " ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << tool;
+    unlink(copy.c_str());
+  }
   for (const Case& c : cases) {
     CommandRun run = RunPerft(c.args);
     EXPECT_EQ(run.status, 2) << c.args;
@@ -850,4 +865,54 @@ TEST(MoveLimit, CountsThroughTheOlderRecordsOfALongGame) {
   }
   ASSERT_EQ(position.records[0].captured, kDroppedMark);
   EXPECT_EQ(MoveLimitCount(position), 291);
+}
+
+// Boards no game reaches, each for the fault it shows first, beside boards that only look odd:
+// the search relies on one king a side, the game's piece counts, pieces where their kind can
+// stand, and a side not to move that is not in check.
+TEST(SetupFault, RefusesWhatNoGameReaches) {
+  struct Case {
+    const char* fen;
+    const char* fault;  // null: the board is playable
+  } cases[] = {
+      {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/4K4 w", nullptr},
+      {"3k5/9/9/3pp4/9/9/9/9/R8/5K3 w", nullptr},  // pawns off their files before the river
+      {"4k4/9/9/9/9/9/9/9/4R4/4K4 b", nullptr},     // black in check, black to move
+      {"2eakae2/4h4/9/9/9/9/9/9/4A4/2E1KAE2 w", nullptr},
+      {"9/9/9/9/9/9/9/9/9/4K4 w", "black has no king"},
+      {"3k5/9/9/9/9/9/9/9/9/9 b", "red has no king"},
+      {"3kk4/9/9/9/9/9/9/9/9/4K4 w", "black has 2 kings"},
+      {"3k5/9/9/9/9/9/9/9/9/3K1RRR1 w", "red has 3 rooks"},
+      {"3k5/9/9/9/P1P1P1P1P/P8/9/9/9/4K4 w", "red has 6 pawns"},
+      {"3k5/9/9/9/9/9/9/9/3A5/3AKA3 w", "red has 3 advisors"},
+      {"3k5/9/9/9/9/9/9/9/9/2HHKH3 b", "red has 3 horses"},
+      {"2eek4/9/e8/9/9/9/9/9/9/4K4 w", "black has 3 elephants"},
+      {"3k1c3/9/1c5c1/9/9/9/9/9/9/4K4 w", "black has 3 cannons"},
+      {"3k5/9/9/9/9/9/9/9/9/5K3 w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/6K2 w", "a red king stands where it never can"},
+      {"3k5/9/9/9/9/9/9/4A4/9/4K4 w", "a red advisor stands where it never can"},
+      {"3k5/9/9/9/9/9/9/9/4A4/4K4 w", nullptr},
+      {"3k5/9/9/9/9/4E4/9/9/9/4K4 w", "a red elephant stands where it never can"},
+      {"3k5/9/9/9/9/9/9/E8/9/4K4 w", nullptr},
+      {"3k5/9/9/9/9/9/9/P8/9/4K4 w", "a red pawn stands where it never can"},
+      {"3k5/9/9/9/9/9/P8/9/9/4K4 w", nullptr},
+      {"3k5/9/p8/9/9/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      {"3k5/9/9/e8/9/9/9/9/9/4K4 w", "a black elephant stands where it never can"},
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "the kings face each other"},
+      {"4k4/9/9/9/4P4/9/9/9/9/4K4 w", nullptr},
+      {"4k4/4R4/9/9/9/9/9/9/9/3K5 w", "black is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/9/4r4/4K4 b", "red is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/3h5/9/4K4 b", "red is in check but not to move"},
+      {"4k4/4a4/9/9/4C4/9/9/9/9/3K5 w", "black is in check but not to move"},
+  };
+  for (const Case& c : cases) {
+    BoardState pos;
+    SetUpFen(c.fen, pos);
+    const char* fault = SetupFault(pos);
+    if (c.fault)
+      EXPECT_STREQ(fault, c.fault) << c.fen;
+    else
+      EXPECT_EQ(fault, nullptr) << c.fen << ": " << fault;
+  }
 }
