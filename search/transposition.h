@@ -12,6 +12,9 @@ constexpr int kMateScore = 10000;
 constexpr int kMateBound = 9800;
 constexpr int kRepLossScore = 9900;
 constexpr int kNoScore = -30000;
+// Every static score stays within this much of 0, well clear of the mate range, whatever a
+// set-up board holds.
+constexpr int kEvalLimit = kMateBound - 800;
 
 // One slot per position, 16 bytes:
 //   depth(8) bound(8) score(16) | move(16) age(8) (padding 8) | guard1(32) | guard2(32)

@@ -593,6 +593,46 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   EXPECT_EQ(nodeCount, quiet);
 }
 
+// Boards crowded past anything a game reaches (rooks or cannons on every square of six ranks)
+// keep every static score and every reported score inside the bounds, and each search ends by
+// itself with a move, in both styles: the aspiration window widens to the whole one and stops.
+TEST_F(SearchTest, CrowdedBoardsKeepScoresInBounds) {
+  const char* const kFens[] = {
+      "3k5/9/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/9/4K4 w",
+      "3k5/3p5/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/9/4K4 w",
+      "4k4/9/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/3P5/3K5 w",
+      "3k5/3p5/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/9/4K4 w",
+  };
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull}) {
+    searchStyle = style;
+    for (const char* fen : kFens)
+      for (int depth : {1, 6}) {
+        SetUpFen(fen);
+        BoardState pos = position;
+        const bool single = LegalMoves(pos).size() == 1;
+        EXPECT_GE(StaticScore(), -kEvalLimit - kTempo) << fen;
+        EXPECT_LE(StaticScore(), kEvalLimit + kTempo) << fen;
+        reports.clear();
+        TtClear();
+        searchLimits.depth = depth;
+        // A search that never ends on its own would be cut by the node limit.
+        searchLimits.nodes = 2000000;
+        nodeCount = 0;
+        ASSERT_EQ(Think(0), kThinkMoved) << fen;
+        EXPECT_LT(nodeCount, 2000000) << style << " " << fen;
+        // A single reply is played unsearched.
+        EXPECT_EQ(reports.empty(), single) << style << " " << fen;
+        for (const SearchReport& r : reports) {
+          EXPECT_GT(r.score, -kMateScore) << fen;
+          EXPECT_LT(r.score, kMateScore) << fen;
+        }
+      }
+  }
+  searchStyle = kStyleClassic;
+}
+
 // Each level down searches no deeper, spends no more nodes and risks no less; the top level has
 // no limits, and levels out of range are taken as the nearer end.
 TEST(Skill, LimitsShrinkWithTheLevel) {

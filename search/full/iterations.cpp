@@ -115,8 +115,9 @@ void FullIterations(uint32_t start, int maxDepth) {
     for (int fails = 0;;) {
       best = SearchRootMoves(depth, alpha, beta, start, window, reported);
       if (searchAborted) return;
-      if (window == kWindowInside) break;
-      delta *= 2;
+      // The whole window holds every score there is: nothing left to widen.
+      if (window == kWindowInside || (alpha <= -kMateScore && beta >= kMateScore)) break;
+      if (delta < kMateScore) delta *= 2;
       if (window == kWindowLow) {
         beta = (alpha + beta) / 2;
         alpha = best - delta;
