@@ -5,6 +5,7 @@
 #include "search/transposition.h"
 
 int64_t nodeCount;
+int64_t nodeStop = INT64_MAX;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
 int searchAborted;
@@ -54,11 +55,13 @@ void ArmSearchAbort(uint32_t start, int policy) {
   searchAborted = 0;
   searchStop = kStopNone;
   abortAfterMs = UINT64_MAX;
+  nodeStop = searchLimits.nodes > 0 ? searchLimits.nodes : INT64_MAX;
   if (SearchTimed()) SetAbortPoint(0);
 }
 
 void DisarmSearchAbort() {
   abortAfterMs = UINT64_MAX;
+  nodeStop = INT64_MAX;
   searchAborted = 0;
 }
 

@@ -82,10 +82,14 @@ uint32_t SearchElapsed();
 typedef void (*SearchListener)(int wait);
 extern SearchListener searchListener;
 
+// The node count at which the running search stops: searchLimits.nodes while armed with one,
+// otherwise never.
+extern int64_t nodeStop;
 void PollSearchClock();
-// Polls the clock and the listener every few thousand nodes; true once the search is aborted.
+// Polls the clock and the listener every few thousand nodes, and once the node limit is reached
+// (the same tree is searched without one); true once the search is aborted.
 inline bool SearchAborted() {
-  if ((nodeCount & 4095) == 0 && !searchAborted) PollSearchClock();
+  if (((nodeCount & 4095) == 0 || nodeCount >= nodeStop) && !searchAborted) PollSearchClock();
   return searchAborted != 0;
 }
 

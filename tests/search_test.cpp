@@ -633,6 +633,27 @@ TEST_F(SearchTest, CrowdedBoardsKeepScoresInBounds) {
   searchStyle = kStyleClassic;
 }
 
+// A node limit stops the search within a few nodes of it, in both styles, from the start and
+// from a middle game; the move is still a legal one.
+TEST_F(SearchTest, NodeLimitHoldsClosely) {
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull})
+    for (const char* fen : {kStartFen, "2eakae2/9/1ch4c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C1H2/9/RHEAKAE1R w"})
+      for (int64_t limit : {1, 100, 1000, 5000, 30000}) {
+        searchStyle = style;
+        SetUpFen(fen);
+        TtClear();
+        searchLimits.nodes = limit;
+        nodeCount = 0;
+        ASSERT_EQ(Think(0), kThinkMoved);
+        EXPECT_GE(nodeCount, limit) << style << " " << limit;
+        EXPECT_LE(nodeCount, limit + 30) << style << " " << limit;
+        BoardState pos = position;
+        EXPECT_TRUE(IsLegal(pos, rootBestMove));
+      }
+  searchStyle = kStyleClassic;
+}
+
 // Each level down searches no deeper, spends no more nodes and risks no less; the top level has
 // no limits, and levels out of range are taken as the nearer end.
 TEST(Skill, LimitsShrinkWithTheLevel) {
