@@ -265,15 +265,6 @@ MoveTimes BudgetOfGo(const GoParams& go) {
   return StyleMoveTimes(asked);
 }
 
-// Plies to the mate a score announces (negative when the side to move is mated), or 0 for a
-// score outside the mate range. A lost repetition (perpetual check) is no mate and is written
-// in centipawns.
-static int MatePlies(int score) {
-  if (score > kRepLossScore) return kMateScore - score;
-  if (score < -kRepLossScore) return -(kMateScore + score);
-  return 0;
-}
-
 void FormatUciScore(char* buf, int size, int score) {
   if (const int moves = MateMoves(score))
     snprintf(buf, size_t(size), "mate %d", moves);

@@ -79,8 +79,18 @@ void PollSearchClock() {
   if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
 }
 
+int MatePlies(int score) {
+  const int magnitude = score < 0 ? -score : score;
+  if (magnitude <= kMateBound) return 0;
+  // Mates lie above kRepLossScore, rule ends between the bound and it.
+  int plies = magnitude > kRepLossScore ? kMateScore - magnitude : kRepLossScore - magnitude;
+  if (plies < 1) plies = 1;
+  return score < 0 ? -plies : plies;
+}
+
 int MateMoves(int score) {
-  if (score > kRepLossScore) return (kMateScore - score + 1) / 2;
-  if (score < -kRepLossScore) return -((kMateScore + score) / 2);
+  const int plies = MatePlies(score);
+  if (plies > 0) return (plies + 1) / 2;
+  if (plies < 0) return -plies / 2 > 0 ? -(-plies / 2) : -1;
   return 0;
 }

@@ -130,6 +130,10 @@ typedef void (*SearchReporter)(const SearchReport& report);
 // new best move found mid-iteration past the first second; the default prints the xboard post
 // line when posting is on.
 extern SearchReporter searchReporter;
-// Moves to mate for a score: N > 0 when the side to move mates in N moves, -N when it is mated
-// in N, 0 for any other score (repetition scores included).
+// Plies to the end a score announces: P > 0 when the side to move mates, or wins by the
+// perpetual-check rule, P plies from the root; -P when it is mated or loses by the rule; 0 for
+// any other score (a draw by repetition included). A game won by rule is shown as a mate.
+int MatePlies(int score);
+// The same in moves: N > 0 when the side to move mates (or wins by rule) in N moves, -N when it
+// is mated (or loses by rule) in N, 0 for any other score.
 int MateMoves(int score);

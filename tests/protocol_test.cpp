@@ -33,6 +33,7 @@
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
 #include "search/repetition.h"
+#include "search/report.h"
 #include "search/search_state.h"
 #include "tests/support.h"
 
@@ -370,15 +371,21 @@ TEST(UciGo, TimeBudget) {
   }
 }
 
+// The score in each protocol: centipawns, mates, and a game won or lost by the perpetual-check
+// rule shown as the mate it is, the plies counted to the repetition (xboard's post line too).
 TEST(UciScore, CentipawnsAndMates) {
   struct Case {
     int score;
     const char* uci;
     const char* ucci;
+    int xboard;
   } cases[] = {
-      {25, "cp 100", "100"},       {-3, "cp -12", "-12"},        {9999, "mate 1", "9999"},
-      {9997, "mate 2", "9997"},    {-9998, "mate -1", "-9998"},  {-9996, "mate -2", "-9996"},
-      {9890, "cp 39560", "39560"},  // a repetition lost by the opponent is no mate
+      {25, "cp 100", "100", 100},           {-3, "cp -12", "-12", -12},
+      {9999, "mate 1", "9999", 100001},     {9997, "mate 2", "9997", 100002},
+      {-9998, "mate -1", "-9998", -100001}, {-9996, "mate -2", "-9996", -100002},
+      {9890, "mate 5", "9990", 100005},     {9899, "mate 1", "9999", 100001},  // won by rule
+      {-9896, "mate -2", "-9996", -100002}, {-9898, "mate -1", "-9998", -100001},  // lost by rule
+      {kDrawPenalty, "cp 80", "80", 80},     {9000, "cp 36000", "36000", 36000},  // no mate
   };
   for (const Case& c : cases) {
     char buf[32];
@@ -386,6 +393,7 @@ TEST(UciScore, CentipawnsAndMates) {
     EXPECT_STREQ(buf, c.uci) << c.score;
     FormatUcciScore(buf, sizeof buf, c.score);
     EXPECT_STREQ(buf, c.ucci) << c.score;
+    EXPECT_EQ(PostScore(c.score), c.xboard) << c.score;
   }
 }
 

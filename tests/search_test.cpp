@@ -530,7 +530,7 @@ TEST_F(SearchTest, MateInTwoShownAsMate) {
   EXPECT_EQ(PostScore(4 - kMateScore), -100002);
   EXPECT_EQ(PostScore(2 - kMateScore), -100001);
   EXPECT_EQ(PostScore(kMateScore - 3), 100002);
-  EXPECT_EQ(PostScore(kRepLossScore - 5), 4 * (kRepLossScore - 5));
+  EXPECT_EQ(PostScore(kRepLossScore - 5), 100003);
   EXPECT_EQ(PostScore(-37), -148);
 }
 
