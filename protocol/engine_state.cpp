@@ -26,13 +26,15 @@ int ClampMs(int64_t ms) {
 }
 
 int MoveBudget(int toGo, int leftMs, int incMs) {
+  // With nothing left the increments to come cannot be spent: the move comes at once.
+  if (leftMs <= 0) return 0;
   int64_t n = toGo < 1 ? 40 : toGo;
   int64_t budget = ((n - 1) * incMs + leftMs) / (2 * (n + 7));
   return budget < 0 ? 0 : int(budget);
 }
 
 uint32_t AbortLimit(int leftMs) {
-  return leftMs > 0 ? uint32_t(leftMs / 2) : UINT32_MAX;
+  return leftMs > 0 ? uint32_t(leftMs / 2) : kEmptyClockAbortMs;
 }
 
 MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {

@@ -34,11 +34,13 @@ constexpr int64_t kClockLimitMs = 1000000000;
 int ClampMs(int64_t ms);
 
 // Time for one move: half of what is left until the end of the period (time left plus the
-// increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
-// clock makes the engine move after its first iteration instead of never stopping.
+// increments to come), shared over the moves to go plus 7. 0 when nothing is left (the
+// increments to come are not there to spend), so that an empty or overdrawn clock makes the
+// engine move after its first iteration.
 int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
-// However long an iteration runs, the search is cut at half the time left (with nothing left,
-// the search's own cap for runaway iterations applies).
+// However long an iteration runs, the search is cut at half the time left; with nothing left,
+// after kEmptyClockAbortMs.
+constexpr uint32_t kEmptyClockAbortMs = 10;
 uint32_t AbortLimit(int timeLeftMs);
 // The full style's time for one move, in milliseconds: no new iteration starts past softMs
 // (which the search stretches when its best move wavers or its score falls, and shrinks when the

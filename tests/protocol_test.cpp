@@ -359,7 +359,8 @@ TEST(UciGo, TimeBudget) {
       {10000, kNoTime, 1, kNoTime, 625, 5000},             // the period's last move
       {300000, kNoTime, 40, 1000, 1000, 1000},             // movetime caps both
       {kNoTime, kNoTime, 0, 4970, 4970, 4970},             // movetime alone
-      {-2000, kNoTime, 0, kNoTime, 0, UINT32_MAX},         // overdrawn: the first iteration's move
+      {-2000, kNoTime, 0, kNoTime, 0, kEmptyClockAbortMs},  // overdrawn: the first iteration's move
+      {0, 500, 0, kNoTime, 0, kEmptyClockAbortMs},          // at zero: increments to come are not spent
       {kNoTime, kNoTime, 0, kNoTime, UINT32_MAX, UINT32_MAX},  // depth, nodes or stop end it
   };
   for (const Case& c : cases) {

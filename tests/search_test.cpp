@@ -787,6 +787,8 @@ TEST(Clock, Budget) {
   } cases[] = {
       {40, 300000, 0, 3191}, {1, 10000, 0, 625}, {0, 150000, 5000, 3670}, {-1, 150000, 5000, 3670},
       {-3, 60000, 0, 638},   {40, -5000, 0, 0},  {1, -1000000000, 0, 0},  {2000000000, 1000000000, 1000000000, 499999998},
+      // A clock at zero or below moves at once, whatever the increments to come.
+      {0, 0, 500, 0},        {40, 0, 2000, 0},   {0, -300, 500, 0},       {1, 1, 500, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(MoveBudget(c.toGo, c.leftMs, c.incMs), c.budget) << c.toGo << " " << c.leftMs;
 }
@@ -794,8 +796,8 @@ TEST(Clock, Budget) {
 TEST(Clock, AbortLimitKeepsARunawayIterationInsideTheClock) {
   EXPECT_EQ(AbortLimit(1000), 500u);  // st 1: never the whole second
   EXPECT_EQ(AbortLimit(300000), 150000u);
-  EXPECT_EQ(AbortLimit(0), UINT32_MAX);
-  EXPECT_EQ(AbortLimit(-5000), UINT32_MAX);
+  EXPECT_EQ(AbortLimit(0), kEmptyClockAbortMs);
+  EXPECT_EQ(AbortLimit(-5000), kEmptyClockAbortMs);
 }
 
 TEST(Clock, Charge) {
