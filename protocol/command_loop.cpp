@@ -472,6 +472,8 @@ static LoopStep RunEngineTurn() {
     case kTurnMoved:
       printf("move %s\n", turn.moveText);
       NoteExpectedReply();
+      fflush(stdout);
+      ClearTableBetweenMoves();
       return kStepMoved;
     case kTurnResigned:
       printf("resign\n");
@@ -539,6 +541,8 @@ static LoopStep RunPonder() {
   }
   printf("move %s\n", PlayPonderedMove());
   NoteExpectedReply();
+  fflush(stdout);
+  ClearTableBetweenMoves();
   return kStepMoved;
 }
 

@@ -26,12 +26,19 @@ bool SetBookFile(const char* path) {
 }
 const char* BookFile() { return BookPathSet(); }
 
-int SetHashMegabytes(int megabytes) { return TtResize(megabytes); }
+int SetHashMegabytes(int megabytes) {
+  const int size = TtResize(megabytes);
+  NoteTableCleared();
+  return size;
+}
 int HashMegabytes() { return TtMegabytes(); }
 
 void SetTableKept(int on) { tableKept = on != 0; }
 int TableKept() { return tableKept; }
-void ClearHash() { TtClear(); }
+void ClearHash() {
+  TtClear();
+  NoteTableCleared();
+}
 
 void SetPonderEnabled(int on) { ponderEnabled = on != 0; }
 int PonderEnabled() { return ponderEnabled; }

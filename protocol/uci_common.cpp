@@ -519,4 +519,6 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   printf("bestmove %s", WriteUciMove(rootBestMove));
   if (rootPvLength > 1 && rootPv[0] == rootBestMove) printf(" ponder %s", WriteUciMove(rootPv[1]));
   printf("\n");
+  fflush(stdout);
+  ClearTableBetweenMoves();
 }

@@ -654,6 +654,49 @@ TEST_F(SearchTest, NodeLimitHoldsClosely) {
   searchStyle = kStyleClassic;
 }
 
+// Entries the table holds.
+int64_t TableEntriesInUse() {
+  int64_t n = 0;
+  for (uint32_t i = 0; i <= ttMask; i++) n += transpositionTable[i].guard1 != 0 || transpositionTable[i].move != 0;
+  return n;
+}
+
+// Classic's clear is done between moves, once the move is out, and the next search then starts
+// on the empty table without clearing it again: the same tree as after a clear of its own. A
+// kept table, and the full style's, are left alone.
+TEST_F(SearchTest, TableClearedBetweenMoves) {
+  moveTimeLimit = UINT32_MAX;
+  searchLimits.depth = 5;
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  const int64_t first = nodeCount;
+  ASSERT_GT(TableEntriesInUse(), 0);
+  ClearTableBetweenMoves();
+  EXPECT_EQ(TableEntriesInUse(), 0);
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(nodeCount, first);
+  // Without the clear between moves the search clears the table itself.
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(nodeCount, first);
+  for (int kept : {0, 1})
+    for (int style : {kStyleClassic, kStyleFull}) {
+      if (!kept && style == kStyleClassic) continue;
+      tableKept = kept;
+      searchStyle = style;
+      ASSERT_EQ(Think(0), kThinkMoved);
+      const int64_t used = TableEntriesInUse();
+      ClearTableBetweenMoves();
+      EXPECT_EQ(TableEntriesInUse(), used) << kept << " " << style;
+    }
+  searchStyle = kStyleClassic;
+  tableKept = 0;
+}
+
 // Each level down searches no deeper, spends no more nodes and risks no less; the top level has
 // no limits, and levels out of range are taken as the nearer end.
 TEST(Skill, LimitsShrinkWithTheLevel) {
