@@ -282,8 +282,9 @@ static void Listen(int wait) {
     ListenOnMove();
   else
     ListenIdle();
-  // With the input gone no line can end a search that has no end of its own.
-  if (!searchStop && !SearchTimed() && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
+  // The end of input, once every line before it is read, ends the search as "quit" would: no
+  // line can end a search that has no end of its own, and no GUI waits for the move.
+  if (!searchStop && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
   fflush(stdout);
 }
 // The reporter while the xboard front end runs: the post line when posting is on, always while
@@ -481,7 +482,7 @@ static LoopStep RunEngineTurn() {
       return kStepResigned;
     case kTurnDropped:
       runQueuedLines = true;
-      return kStepDropped;
+      return InputEnded() && QueuedLines() == 0 ? kStepEnded : kStepDropped;
     default:
       printf("Error (game too long, %d moves): go\n", kMaxGamePlies);
       EnterForceMode();
@@ -532,7 +533,7 @@ static LoopStep RunPonder() {
   listenMode = kListenOnMove;
   if (result == kThinkDropped) {
     runQueuedLines = true;
-    return kStepDropped;
+    return InputEnded() && QueuedLines() == 0 ? kStepEnded : kStepDropped;
   }
   if (result == kThinkNoMove) {
     printf("resign\n");

@@ -700,6 +700,25 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
   while (engine.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
 }
 
+// The end of input while the engine thinks on its move ends the search and the engine at once,
+// without a move, as "quit" does, in both styles (the move would take 30 seconds).
+TEST_F(Listening, EndOfInputEndsTheThinkingAtOnce) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("st 30");
+    process.Send("new");
+    process.Send("h2e2");
+    ASSERT_TRUE(process.ReadUntil("you entered", line, 10)) << style;
+    usleep(300000);
+    const double closed = EngineProcess::Now();
+    process.CloseInput();
+    EXPECT_EQ(process.Wait(5), 0) << style;
+    EXPECT_LT(EngineProcess::Now() - closed, 0.5) << style;
+    while (process.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << style << ": " << line;
+  }
+}
+
 // Commands that change the game stop the thinking without a move and then run; a ping sent
 // before them is answered first, as it came first.
 TEST_F(Listening, StoppingCommandsGiveNoMove) {
