@@ -218,22 +218,33 @@ static void PonderReplyCame(Move mv) {
   PonderHit();
 }
 
+// What a line means to the engine thinking on its move: 1 for "?", -1 for a line that stops
+// the search, 0 for one that waits.
+static int OnMoveVerdict(const char* text) {
+  char word[256];
+  const char* line = FirstWord(text, word);
+  if (!strcmp(word, "?")) return 1;
+  return StopsTheSearch(word, line) ? -1 : 0;
+}
+
 // While the engine thinks on its move only "?" (play now) and the commands that stop the search
-// are acted on; every other line waits, in order, for the move to be out ("ping" included).
+// are acted on; every other line waits, in order, for the move to be out ("ping" included),
+// also behind a full queue.
 static void ListenOnMove() {
   for (int i = 0; i < QueuedLines(); i++) {
-    char word[256];
-    const char* line = FirstWord(QueuedLine(i), word);
-    if (!strcmp(word, "?")) {
+    const int verdict = OnMoveVerdict(QueuedLine(i));
+    if (verdict > 0) {
       DropQueuedLine(i);
       StopSearch(kStopAndPlay);
       return;
     }
-    if (StopsTheSearch(word, line)) {
+    if (verdict < 0) {
       StopSearch(kStopAndDrop);
       return;
     }
   }
+  const int verdict = LookPastQueue(OnMoveVerdict);
+  if (verdict) StopSearch(verdict > 0 ? kStopAndPlay : kStopAndDrop);
 }
 
 // While pondering or analysing the engine is idle as far as the GUI knows: lines run in order

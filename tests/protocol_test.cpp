@@ -750,6 +750,26 @@ TEST_F(Listening, PingWhileThinkingComesAfterTheMove) {
   EXPECT_EQ(line, "pong 7");
 }
 
+// "?" is acted on at once however many lines wait before it in one write, a full queue's worth
+// and more; the pings then come after the move, in order.
+TEST_F(Listening, MoveNowBehindAFullQueue) {
+  for (int pings : {63, 64, 65, 300}) {
+    StartLongThink();
+    std::string flood;
+    for (int i = 1; i <= pings; i++) flood += "ping " + std::to_string(i) + "\n";
+    const double sent = EngineProcess::Now();
+    engine.Send(flood + "?");
+    ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
+    EXPECT_EQ(line.rfind("move ", 0), 0u) << pings << ": " << line;
+    EXPECT_LT(EngineProcess::Now() - sent, 0.5) << pings;
+    for (int i = 1; i <= pings; i++) {
+      ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
+      ASSERT_EQ(line, "pong " + std::to_string(i)) << pings;
+    }
+    engine.Send("force");
+  }
+}
+
 // analyze ... exit: thinking lines, answers at once to ping and ".", no move; a move restarts
 // the analysis on the new position, whose first line is a line for black.
 TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
