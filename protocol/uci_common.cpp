@@ -381,21 +381,47 @@ void SetUciOption(const EngineOption* option, const char* name, const char* valu
   }
 }
 
+static void ListenWhileSearching(int wait);
+
+// Perft's count, listening between the counts of its last three plies (a millisecond or so
+// each) as a search does; once stopped it returns what it has counted.
+static uint64_t ListeningPerft(BoardState& pos, int depth) {
+  if (depth <= 3) return Perft(pos, depth);
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  uint64_t total = 0;
+  for (int i = 0; i < n && !searchStop; i++) {
+    if (!PlayMove(pos, moves[i])) continue;
+    total += ListeningPerft(pos, depth - 1);
+    TakeBackMove(pos);
+    if (depth == 4) ListenWhileSearching(0);
+  }
+  return total;
+}
+
 void PrintPerftDivide(int depth) {
   if (depth < 1) depth = 1;
   // Counted on a copy, so that the game (whose stack a trim would cut) is left untouched.
   static BoardState pos;
   pos = position;
   TrimRecords(pos);
+  searchStop = kStopNone;
   int moves[kMaxMoves];
   const int n = ListMoves(pos, moves, 0);
   uint64_t total = 0;
   for (int i = 0; i < n; i++) {
     if (!PlayMove(pos, moves[i])) continue;
-    uint64_t count = depth > 1 ? Perft(pos, depth - 1) : 1;
+    uint64_t count = depth > 1 ? ListeningPerft(pos, depth - 1) : 1;
     TakeBackMove(pos);
-    printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
     total += count;
+    // A stopped count is not a move's whole count: it is said, without the total.
+    if (searchStop) {
+      printf("info string perft stopped: %llu move paths counted, no total\n", (unsigned long long)total);
+      searchStop = kStopNone;
+      DisarmSearchAbort();
+      return;
+    }
+    printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
   }
   printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
 }

@@ -478,6 +478,38 @@ TEST(UciListens, AnswersWhileThinking) {
   }
 }
 
+// go perft listens as a search does: isready is answered at once, stop ends it without a
+// total (the moves finished keep their counts), and a count left alone still ends with its total.
+TEST(UciListens, PerftAnswersAndStops) {
+  for (const char* protocol : {"uci", "ucci"}) {
+    SCOPED_TRACE(protocol);
+    EngineProcess engine;
+    std::string line;
+    std::vector<std::string> skipped;
+    engine.Send(protocol);
+    ASSERT_TRUE(engine.ReadUntil(protocol[3] ? "ucciok" : "uciok", line, 5));
+    engine.Send("position startpos");
+    engine.Send("go perft 6");
+    usleep(300000);
+    double start = EngineProcess::Now();
+    engine.Send("isready");
+    ASSERT_TRUE(engine.ReadUntil("readyok", line, 5));
+    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    start = EngineProcess::Now();
+    engine.Send("stop");
+    ASSERT_TRUE(engine.ReadUntil("info string perft stopped: ", line, 5, &skipped));
+    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    for (const std::string& s : skipped) EXPECT_EQ(s.find("Nodes searched"), std::string::npos) << s;
+    engine.Send("go perft 3");
+    ASSERT_TRUE(engine.ReadUntil("Nodes searched: ", line, 5));
+    EXPECT_EQ(line, "Nodes searched: 79666");
+    engine.Send("go perft 6");
+    usleep(100000);
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(5), 0);
+  }
+}
+
 // Times from the clock: a move within its budget; movetime is kept; the end of input ends an
 // infinite search with its move.
 TEST(UciListens, ClockAndEndOfInput) {
