@@ -235,8 +235,10 @@ static void ReadGo(char** tokens, int count, const GoWords& words, GoParams& go)
     } else if (SameWord(word, "perft") && ReadCount(next, v)) {
       go.perft = true, go.depth = SmallCount(v), i++;
     } else if (words.uci && SameWord(word, "mate") && ReadCount(next, v)) {
-      // A mate in N moves lies within 2N plies, and the search ends once it finds one.
+      // A mate in N moves lies within 2N plies, and the search ends once it finds one; the full
+      // style deepens further, until it finds one in N or fewer.
       if (!go.depth) go.depth = SmallCount(v > kMaxPly ? kMaxPly : 2 * v);
+      go.mate = SmallCount(v > kMaxPly ? kMaxPly : v);
       i++;
     } else if (words.uci && SameWord(word, "searchmoves")) {
       for (Move mv; i + 1 < count && (mv = ReadUciMove(tokens[i + 1])) != 0; i++)
@@ -525,6 +527,7 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   if (go.nodes > 0) searchLimits.nodes = go.nodes;
   searchLimits.infinite = go.infinite;
   searchLimits.ponder = go.ponder;
+  searchLimits.mate = go.mate;
   SetExcludedMoves(go);
   searchDialect = dialect;
   const SearchReporter savedReporter = searchReporter;

@@ -41,6 +41,7 @@ struct GoParams {
   int64_t moveTimeMs;  // exactly this long
   int depth;
   int64_t nodes;
+  int mate;       // UCI's "mate N": a mate in N moves or fewer is searched for
   bool infinite;  // until "stop"
   bool ponder;    // on the opponent's time, until "ponderhit" or "stop"
   bool perft;     // count move paths to depth instead of searching

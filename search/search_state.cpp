@@ -10,7 +10,7 @@ uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
 int searchAborted;
 int searchStop;
-SearchLimits searchLimits = {kMaxPly, 0, 0, 0};
+SearchLimits searchLimits = {kMaxPly, 0, 0, 0, 0};
 SearchListener searchListener;
 BoardState searchRoot;
 int rootDepth, rootMoveTotal, rootMovesDone;
@@ -30,7 +30,7 @@ uint32_t GetTickCount() {
   return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
 }
 
-void ResetSearchLimits() { searchLimits = SearchLimits{kMaxPly, 0, 0, 0}; }
+void ResetSearchLimits() { searchLimits = SearchLimits{kMaxPly, 0, 0, 0, 0}; }
 
 void StopSearch(int how) {
   if (how > searchStop) searchStop = how;

@@ -42,6 +42,7 @@ struct SearchLimits {
   int64_t nodes;  // stop and play once about this many nodes are searched; 0: no limit
   int infinite;   // no time limit and no end of its own: runs until stopped (analysis)
   int ponder;     // pondering: as infinite until PonderHit turns the time limit on
+  int mate;       // a mate in this many moves or fewer ends the search (the full style); 0: none
 };
 extern SearchLimits searchLimits;
 // Depth kMaxPly, no node limit, timed, not pondering: the search of an engine turn.

@@ -60,5 +60,6 @@ void TtNewSearch();
 // not stored.
 void TtStore(int bound, int score, int depth, Move move);
 // A usable score for the global position, or kNoScore; hashMove gets the stored move of a
-// matching entry (0 otherwise) in every case.
-int TtProbe(int alpha, int beta, int depth, int& hashMove);
+// matching entry (0 otherwise) in every case. A mate score is used from any depth unless
+// matesNeedDepth (a search that prunes may have passed over a shorter mate: the full style).
+int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth = false);

@@ -316,6 +316,7 @@ TEST(UciGo, ParametersInEveryCombination) {
   EXPECT_EQ(go.depth, 2);
   go = uci("mate 3", false);
   EXPECT_EQ(go.depth, 6);
+  EXPECT_EQ(go.mate, 3);
   go = uci("perft 3", false);
   EXPECT_TRUE(go.perft);
   EXPECT_EQ(go.depth, 3);

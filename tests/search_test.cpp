@@ -534,6 +534,57 @@ TEST_F(SearchTest, MateInTwoShownAsMate) {
   EXPECT_EQ(PostScore(-37), -148);
 }
 
+extern int pollsLeft, stopWith;
+void StopAfterPolls(int);
+
+// Both styles find the shortest mate, on a fresh table and on the
+// table of an earlier search of the same position (the full style keeps it): the full one
+// deepens past the first, longer mate its pruning finds. A mate asked for ("go mate N") is
+// found in N moves or fewer, and analysis goes on deepening past a mate.
+TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
+  const struct {
+    const char* fen;
+    int moves;
+  } kMates[] = {
+      {"3aka3/9/4e4/9/9/9/9/9/9/R2K1R3 w", 4},
+      {"3k5/4a4/9/9/9/9/9/9/9/R3K3R w", 2},
+  };
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull})
+    for (const auto& mate : kMates) {
+      searchStyle = style;
+      TtClear();
+      for (int asked : {0, mate.moves, mate.moves + 1})
+        for (int run = 0; run < 2; run++) {
+          SCOPED_TRACE(testing::Message() << style << " " << mate.fen << " mate " << asked << " run " << run);
+          SetUpFen(mate.fen);
+          ResetSearchLimits();
+          searchLimits.mate = asked;
+          if (asked) searchLimits.depth = 2 * asked;
+          reports.clear();
+          ASSERT_EQ(Think(0), kThinkMoved);
+          ASSERT_FALSE(reports.empty());
+          const SearchReport& last = reports.back();
+          EXPECT_EQ(MateMoves(last.score), mate.moves);
+        }
+    }
+  // Analysis of the mate in four deepens on past the mate's plies until it is stopped.
+  searchStyle = kStyleFull;
+  SetUpFen(kMates[0].fen);
+  ResetSearchLimits();
+  searchLimits.infinite = 1;
+  searchListener = StopAfterPolls;
+  pollsLeft = 200;
+  stopWith = kStopAndPlay;
+  reports.clear();
+  ASSERT_EQ(Think(0), kThinkMoved);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_GT(reports.back().depth, 2 * 7);
+  searchListener = nullptr;
+  searchStyle = kStyleClassic;
+}
+
 // A depth limit stops the deepening there, also with all the time in the world.
 TEST_F(SearchTest, DepthLimit) {
   searchReporter = KeepReport;
@@ -578,7 +629,7 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   }
   // The same tree is searched whether a listener polls or not.
   searchListener = nullptr;
-  searchLimits = SearchLimits{5, 0, 0, 0};
+  searchLimits = SearchLimits{5, 0, 0, 0, 0};
   moveTimeLimit = UINT32_MAX;
   SetupPosition(position, nullptr);
   srand(1);
@@ -927,7 +978,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 275212},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 322579},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

@@ -95,6 +95,11 @@ static double TimeScale(double changes, int stableIterations, int fall) {
 }
 
 void FullIterations(uint32_t start, int maxDepth) {
+  // A mate asked for may lie deeper than its plies: reductions shorten the lines searched.
+  if (searchLimits.mate > 0) {
+    const int reach = searchLimits.mate < kMaxPly / 4 ? 4 * searchLimits.mate + 2 : kMaxPly;
+    if (maxDepth < reach) maxDepth = reach;
+  }
   int lastScore = 0;
   Move lastBest = 0;
   int stableIterations = 0;
@@ -134,8 +139,14 @@ void FullIterations(uint32_t start, int maxDepth) {
     TtStore(kBoundExact, best, depth, rootBestMove);
     RecordFullGoodMove(rootBestMove, depth);
     if (!reported) ReportRootLine(depth, best, start);
-    // A mate found either way will not change with more depth.
-    if (best > kMateBound || best < -kMateBound) return;
+    // A mate found (or a game ended by rule) may have a shorter one beside it, which the pruning
+    // passed over: the search deepens until no shorter one can exist, or until a mate asked for
+    // is found. Analysis and pondering go on deepening.
+    if (const int plies = MatePlies(best)) {
+      const int moves = MateMoves(best);
+      if (searchLimits.mate > 0 && moves > 0 && moves <= searchLimits.mate) return;
+      if (SearchTimed() && depth >= 2 * (plies > 0 ? plies : -plies)) return;
+    }
     // A weakened level begins no iteration once its nodes are spent.
     if (SkillNodesSpent()) return;
 
