@@ -13,6 +13,7 @@
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
 
@@ -134,8 +135,9 @@ static void OpponentMove(const char* line) {
 static bool analysing;
 static int depthLimit = kMaxPly;
 // The reply the engine expects after its last move, and the position it is expected in (its
-// guard words); "hint" names it, pondering plays it on the board and thinks from there.
-static Move expectedReply;
+// guard words); pondering plays it on the board and thinks from there. "hint" names hintReply,
+// the same move but in the classic style, which ponders only on a reply its line holds.
+static Move expectedReply, hintReply;
 static uint64_t expectedReplyKey;
 // Once per engine move: after a wrong guess the engine waits for the game to go on.
 static bool ponderTried;
@@ -387,7 +389,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "new")) {
     NewGame();
     depthLimit = kMaxPly;
-    expectedReply = 0;
+    expectedReply = hintReply = 0;
     // Analysis goes on from the new start position.
     if (analysing) EnterForceMode();
   } else if (!strcmp(word, "quit")) {
@@ -438,7 +440,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "easy")) {
     SetPonderEnabled(0);
   } else if (!strcmp(word, "hint")) {
-    if (expectedReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(expectedReply));
+    if (hintReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(hintReply));
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
@@ -460,7 +462,7 @@ void StartEngine() {
   StartEngineState();
   analysing = false;
   depthLimit = kMaxPly;
-  expectedReply = 0;
+  expectedReply = hintReply = 0;
   runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
@@ -468,7 +470,8 @@ void StartEngine() {
 
 // After the engine's move: the reply its line expects, if the line goes that far.
 static void NoteExpectedReply() {
-  expectedReply = rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  hintReply = ExpectedReply();
+  expectedReply = searchStyle == kStyleFull ? hintReply : rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
   expectedReplyKey = PositionKey(position);
   ponderTried = false;
 }

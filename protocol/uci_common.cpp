@@ -18,6 +18,7 @@
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "search/reply.h"
 #include "search/root.h"
 #include "search/transposition.h"
 
@@ -546,7 +547,15 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   // A book move is played unsearched: no root move was counted.
   if (rootMoveTotal == 0) printf("info string book move\n");
   printf("bestmove %s", WriteUciMove(rootBestMove));
-  if (rootPvLength > 1 && rootPv[0] == rootBestMove) printf(" ponder %s", WriteUciMove(rootPv[1]));
+  // A searched move names the reply it expects: from its line, and in the full style, where the
+  // line stops, from the table, the book or the board.
+  Move reply = rootPvLength > 1 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  if (rootDepth > 0 && searchStyle == kStyleFull) {
+    PlayMove(position, rootBestMove);
+    reply = ExpectedReply();
+    TakeBackMove(position);
+  }
+  if (reply) printf(" ponder %s", WriteUciMove(reply));
   printf("\n");
   fflush(stdout);
   ClearTableBetweenMoves();

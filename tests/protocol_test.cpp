@@ -570,6 +570,49 @@ TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
   EXPECT_LT(EngineProcess::Now() - start, 0.7);
 }
 
+// Every searched move of the full style names a reply to ponder on in UCI, and xboard's "hint"
+// names one after every engine move, a book move included, in both styles.
+TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
+  std::string line;
+  {
+    EngineProcess engine;
+    engine.Send("uci");
+    engine.Send("setoption name Style value Full");
+    engine.Send("setoption name OwnBook value false");
+    ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+    for (const char* moves : {"h2e2", "h2e2 h9g7", "h2e2 h9g7 h0g2 i9h9"})
+      for (int depth = 1; depth <= 9; depth++) {
+        engine.Send(std::string("position startpos moves ") + moves);
+        engine.Send("go depth " + std::to_string(depth));
+        ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
+        EXPECT_NE(line.find(" ponder "), std::string::npos) << moves << " depth " << depth << ": " << line;
+      }
+  }
+  for (const char* style : {"Classic", "Full"}) {
+    SCOPED_TRACE(style);
+    EngineProcess engine(QUORVEX_ENGINE_FOLDER);
+    engine.Send("xboard");
+    engine.Send(std::string("option Style=") + style);
+    engine.Send("new");
+    engine.Send("st 1");
+    engine.Send("sd 4");
+    BoardState pos;
+    SetUpFen(kStartFen, pos);
+    // The engine plays red: its first moves come from the book, then from its search.
+    engine.Send("go");
+    for (int move = 0; move < 8; move++) {
+      ASSERT_TRUE(engine.ReadUntil("move ", line, 10));
+      Play({line.c_str() + 5}, pos);
+      engine.Send("hint");
+      ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5)) << "after move " << move;
+      ASSERT_TRUE(IsLegal(pos, M(line.c_str() + 6))) << line;
+      Play({line.c_str() + 6}, pos);
+      engine.Send(line.substr(6));
+      if (move == 3) engine.Send("option Use book=0");
+    }
+  }
+}
+
 // --help and --version answer and exit; any other argument is refused on standard error with
 // status 2, before the engine starts.
 TEST(Protocol, CommandLineArguments) {

@@ -537,7 +537,7 @@ TEST_F(SearchTest, MateInTwoShownAsMate) {
 extern int pollsLeft, stopWith;
 void StopAfterPolls(int);
 
-// Both styles find the shortest mate, on a fresh table and on the
+// Both styles find the shortest mate and show its whole line, on a fresh table and on the
 // table of an earlier search of the same position (the full style keeps it): the full one
 // deepens past the first, longer mate its pruning finds. A mate asked for ("go mate N") is
 // found in N moves or fewer, and analysis goes on deepening past a mate.
@@ -567,6 +567,10 @@ TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
           ASSERT_FALSE(reports.empty());
           const SearchReport& last = reports.back();
           EXPECT_EQ(MateMoves(last.score), mate.moves);
+          ASSERT_EQ(last.pvLength, 2 * mate.moves - 1);
+          BoardState pos = position;
+          for (int i = 0; i < last.pvLength; i++) ASSERT_TRUE(PlayMove(pos, last.pv[i]));
+          EXPECT_TRUE(LegalMoves(pos).empty());
         }
     }
   // Analysis of the mate in four deepens on past the mate's plies until it is stopped.
@@ -582,6 +586,29 @@ TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
   ASSERT_FALSE(reports.empty());
   EXPECT_GT(reports.back().depth, 2 * 7);
   searchListener = nullptr;
+  searchStyle = kStyleClassic;
+}
+
+// The full style keeps its table from one search to the next; searched again and again, the
+// same position still shows its whole line at every depth (no cut from the table on the
+// principal line), and the move has a reply to ponder on.
+TEST_F(SearchTest, FullLineStaysWholeWithAReusedTable) {
+  searchStyle = kStyleFull;
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (const char* fen : {kStartFen, "2eakae2/9/1ch4c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C1H2/9/RHEAKAE1R w"}) {
+    SetUpFen(fen);
+    if (fen == kStartFen) Play({"h2e2"});
+    for (int run = 0; run < 3; run++) {
+      searchLimits.depth = 10;
+      reports.clear();
+      ASSERT_EQ(Think(0), kThinkMoved);
+      ASSERT_EQ(int(reports.size()), 10);
+      for (const SearchReport& r : reports) EXPECT_GE(r.pvLength, r.depth) << fen << " run " << run << " depth " << r.depth;
+      EXPECT_GE(rootPvLength, 2) << fen << " run " << run;
+      EXPECT_EQ(rootPv[0], rootBestMove);
+    }
+  }
   searchStyle = kStyleClassic;
 }
 
@@ -978,7 +1005,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 322579},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 352395},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

@@ -31,7 +31,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   // node is searched, so that the line is whole); its move is tried first either way.
   int hashMove;
   int s = TtProbe(alpha, beta, depth, hashMove, true);
-  if (s != kNoScore) return s;
+  if (s != kNoScore && !pvNode) return s;
 
   const bool inCheck = position.records[position.recordCount - 1].inCheck;
   const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
