@@ -21,6 +21,8 @@ const GameClock& gameClock = clockNow;
 // When the engine's turn started: its move is charged to the clock from here.
 static uint32_t turnStartTick;
 
+int moveOverheadMs = kMoveOverheadMs;
+
 int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
 }
@@ -39,17 +41,18 @@ uint32_t AbortLimit(int leftMs) {
 
 MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
   constexpr int64_t kLeast = 5;
+  const int64_t overhead = moveOverheadMs;
   const int64_t n = ownTime ? 1 : toGo >= 1 ? (toGo < 50 ? toGo : 50) : kGuessedMovesLeft;
   const int64_t inc = incMs > 0 ? incMs : 0;
   // Whatever the clock, the move comes this long before the flag at the latest, and leaves each
   // later move of the period its lag and a little search where the increment does not.
-  const int64_t reserve = inc < kMoveOverheadMs + 10 ? (n - 1) * (kMoveOverheadMs + 10 - inc) : 0;
-  const int64_t usable = int64_t(leftMs) - kMoveOverheadMs - (leftMs > 0 ? leftMs / 20 : 0) - reserve;
+  const int64_t reserve = inc < overhead + 10 ? (n - 1) * (overhead + 10 - inc) : 0;
+  const int64_t usable = int64_t(leftMs) - overhead - (leftMs > 0 ? leftMs / 20 : 0) - reserve;
   if (usable < kLeast) return MoveTimes{0, uint32_t(kLeast)};
   if (ownTime) return MoveTimes{uint32_t(usable), uint32_t(usable)};
   // The time to the end of the period, less each move's lag, shared over its moves: the
   // average a move may take.
-  int64_t pool = int64_t(leftMs) + (n - 1) * inc - n * kMoveOverheadMs;
+  int64_t pool = int64_t(leftMs) + (n - 1) * inc - n * overhead;
   if (pool < 0) pool = 0;
   const int64_t average = pool / n;
   // The last move of a period may take most of what is left, the one before it a good part;

@@ -53,7 +53,11 @@ struct MoveTimes {
   uint32_t softMs;
   uint32_t hardMs;
 };
+// The GUI's lag a move is allowed (the option Move Overhead, 0 to 5000 ms): the full style's
+// time manager keeps it free before every move's end.
 constexpr int kMoveOverheadMs = 30;
+constexpr int kMaxMoveOverheadMs = 5000;
+extern int moveOverheadMs;
 constexpr int kGuessedMovesLeft = 30;
 MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
 // What a move's time is asked as: a clock, a time of its own, either or neither.

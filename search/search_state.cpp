@@ -67,7 +67,18 @@ void DisarmSearchAbort() {
 
 void PonderHit() {
   searchLimits.ponder = 0;
-  if (SearchTimed()) SetAbortPoint(SearchElapsed());
+  if (!SearchTimed()) return;
+  const uint32_t elapsed = SearchElapsed();
+  if (abortPolicy != kAbortAtHardLimit) {
+    SetAbortPoint(elapsed);
+    return;
+  }
+  // The time pondered counts against the move: its hard limit runs from when pondering began
+  // (leaving the search a little after the hit), and a search past its soft limit with an
+  // iteration done plays what it has at once.
+  abortAfterMs = moveAbortLimit;
+  if (abortAfterMs < uint64_t(elapsed) + moveAbortLimit / 8) abortAfterMs = uint64_t(elapsed) + moveAbortLimit / 8;
+  if (elapsed >= moveTimeLimit && rootDepth > 1) StopSearch(kStopAndPlay);
 }
 
 uint32_t SearchElapsed() { return GetTickCount() - searchStart; }

@@ -75,7 +75,9 @@ void ArmSearchAbort(uint32_t start, int abortPolicy);
 void DisarmSearchAbort();
 // The predicted move came: the pondering search goes on as a timed search whose time so far
 // counts (it started when pondering did), with moveTimeLimit and moveAbortLimit as they are
-// now, the abort limit counted from now.
+// now. The classic style counts its abort limit from now; in the full style the time pondered
+// counts against the hard limit too (an eighth of it is left after the hit at least), and a
+// search already past its soft limit plays at once.
 void PonderHit();
 // Milliseconds since the running (or last) search started.
 uint32_t SearchElapsed();

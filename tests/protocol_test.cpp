@@ -152,9 +152,14 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
       {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
       {kUcci, "setoption RanksFromOne true", "info string no option RanksFromOne\n", [] { return uciRankBase; }, 0},
+      {kXboard, "option Move Overhead=120", "", MoveOverhead, 120},
+      {kUci, "setoption name Move Overhead value 99999", "", MoveOverhead, kMaxMoveOverheadMs},
+      {kUci, "setoption name move overhead value soon", "info string no move overhead soon\n", MoveOverhead, kMoveOverheadMs},
+      {kUcci, "setoption moveoverhead 0", "", MoveOverhead, 0},
   };
   for (const Case& c : cases) {
     SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic);
+    SetMoveOverhead(kMoveOverheadMs);
     uciRankBase = 0, ucciMillisec = 0;
     char line[256];
     snprintf(line, sizeof line, "%s", c.line);
@@ -170,7 +175,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       EXPECT_EQ(c.setting(), c.expected) << c.line;
     }
   }
-  SetBookEnabled(1), SetTableKept(0), SetSkill(20);
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetMoveOverhead(kMoveOverheadMs);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
 }
@@ -568,6 +573,28 @@ TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
   ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
   EXPECT_GT(EngineProcess::Now() - start, 0.35);
   EXPECT_LT(EngineProcess::Now() - start, 0.7);
+}
+
+// The full style counts the time it pondered against the move: after pondering past its share
+// of a minute's clock a ponder hit plays at once; a short ponder leaves it its time (xboard's
+// pondering goes through the same hit).
+TEST(Protocol, FullStylePonderTimeCountsAgainstTheMove) {
+  for (const char* protocol : {"uci", "ucci"}) {
+    SCOPED_TRACE(protocol);
+    const bool uci = protocol[3] == 0;
+    EngineProcess engine;
+    std::string line;
+    engine.Send(protocol);
+    engine.Send(uci ? "setoption name Style value Full" : "setoption style Full");
+    ASSERT_TRUE(engine.ReadUntil(uci ? "uciok" : "ucciok", line, 5));
+    engine.Send("position startpos moves h2e2 h9g7");
+    engine.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
+    usleep(3000000);
+    const double hit = EngineProcess::Now();
+    engine.Send("ponderhit");
+    ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
+    EXPECT_LT(EngineProcess::Now() - hit, 0.3);
+  }
 }
 
 // Every searched move of the full style names a reply to ponder on in UCI, and xboard's "hint"
