@@ -40,15 +40,17 @@ uint32_t AbortLimit(int leftMs) {
 }
 
 MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
-  constexpr int64_t kLeast = 5;
   const int64_t overhead = moveOverheadMs;
+  // The least a move is given: enough for the move to be out within it on a loaded machine
+  // while the clock affords that, and next to nothing once it does not.
+  const int64_t least = int64_t(leftMs) - overhead > 4 * kLeastMoveMs ? kLeastMoveMs : 5;
   const int64_t n = ownTime ? 1 : toGo >= 1 ? (toGo < 50 ? toGo : 50) : kGuessedMovesLeft;
   const int64_t inc = incMs > 0 ? incMs : 0;
   // Whatever the clock, the move comes this long before the flag at the latest, and leaves each
   // later move of the period its lag and a little search where the increment does not.
-  const int64_t reserve = inc < overhead + 10 ? (n - 1) * (overhead + 10 - inc) : 0;
+  const int64_t reserve = inc < overhead + kLeastMoveMs ? (n - 1) * (overhead + kLeastMoveMs - inc) : 0;
   const int64_t usable = int64_t(leftMs) - overhead - (leftMs > 0 ? leftMs / 20 : 0) - reserve;
-  if (usable < kLeast) return MoveTimes{0, uint32_t(kLeast)};
+  if (usable < least) return MoveTimes{0, uint32_t(least)};
   if (ownTime) return MoveTimes{uint32_t(usable), uint32_t(usable)};
   // The time to the end of the period, less each move's lag, shared over its moves: the
   // average a move may take.
@@ -59,7 +61,7 @@ MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
   // any other move at most two fifths, however the increments add up.
   const int64_t cap = n == 1 ? usable * 17 / 20 : n == 2 ? usable * 3 / 5 : usable * 2 / 5;
   int64_t hard = 5 * average < cap ? 5 * average : cap;
-  if (hard < kLeast) hard = kLeast;
+  if (hard < least) hard = least;
   // An iteration that ends past soft is the last: a move takes a little more than its share
   // early on, while the search still changes its mind, and less once it has settled.
   int64_t soft = average * 3 / 4;

@@ -59,6 +59,8 @@ constexpr int kMoveOverheadMs = 30;
 constexpr int kMaxMoveOverheadMs = 5000;
 extern int moveOverheadMs;
 constexpr int kGuessedMovesLeft = 30;
+// The least hard limit while the clock affords it (5 ms once it does not).
+constexpr int kLeastMoveMs = 20;
 MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
 // What a move's time is asked as: a clock, a time of its own, either or neither.
 struct TimeAsked {

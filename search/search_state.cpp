@@ -37,12 +37,23 @@ void StopSearch(int how) {
   searchAborted = 1;
 }
 
+// Where a search with a hard limit of hardMs is cut: an eighth of it sooner, but no less than
+// kHardLimitLeastMarginMs and no more than kHardLimitMarginMs sooner, and never at once.
+static uint64_t CutPoint(uint32_t hardMs) {
+  uint32_t margin = hardMs / 8;
+  if (margin < kHardLimitLeastMarginMs) margin = kHardLimitLeastMarginMs;
+  if (margin > kHardLimitMarginMs) margin = kHardLimitMarginMs;
+  return hardMs > margin ? uint64_t(hardMs) - margin : 1;
+}
+
 // The abort point of a timed search, counted from searchStart; the clock's own bound is
 // counted from `from` milliseconds into the search.
 static void SetAbortPoint(uint32_t from) {
-  // A hard limit is the clock's own: the time manager has set it.
+  // A hard limit is the clock's own: the time manager has set it. The search is cut a little
+  // before it, so that the move is out by then on a loaded machine too: between two polls of
+  // the clock, and on its way out, a few milliseconds pass.
   if (abortPolicy == kAbortAtHardLimit) {
-    abortAfterMs = uint64_t(from) + moveAbortLimit;
+    abortAfterMs = uint64_t(from) + CutPoint(moveAbortLimit);
     return;
   }
   abortAfterMs = 4 * uint64_t(moveTimeLimit) + 1000;
@@ -76,7 +87,7 @@ void PonderHit() {
   // The time pondered counts against the move: its hard limit runs from when pondering began
   // (leaving the search a little after the hit), and a search past its soft limit with an
   // iteration done plays what it has at once.
-  abortAfterMs = moveAbortLimit;
+  abortAfterMs = CutPoint(moveAbortLimit);
   if (abortAfterMs < uint64_t(elapsed) + moveAbortLimit / 8) abortAfterMs = uint64_t(elapsed) + moveAbortLimit / 8;
   if (elapsed >= moveTimeLimit && rootDepth > 1) StopSearch(kStopAndPlay);
 }

@@ -68,6 +68,12 @@ extern int searchAborted;
 // never meets it (the classic style, which checks its time between iterations); or at
 // moveAbortLimit, a hard limit its time manager has set (the full style).
 enum : int { kAbortPastRunaway = 0, kAbortAtHardLimit = 1 };
+// A search with a hard limit is cut an eighth of it before it, at least
+// kHardLimitLeastMarginMs and at most kHardLimitMarginMs sooner, so that the move is out by
+// the limit on a loaded machine too: between two polls of the clock, and through the pipes,
+// a few milliseconds pass.
+constexpr uint32_t kHardLimitLeastMarginMs = 20;
+constexpr uint32_t kHardLimitMarginMs = 25;
 // Arms the time abort of a search started at start, cut as abortPolicy says (a ponder hit
 // keeps the policy). An untimed search is never aborted by time. Also clears searchStop.
 void ArmSearchAbort(uint32_t start, int abortPolicy);

@@ -985,16 +985,22 @@ TEST(Clock, FullMoveTimesStayInsideTheClock) {
 TEST(Clock, FullStyleNeverLosesOnTime) {
   struct Control {
     int perPeriod, baseMs, incMs;
-  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}};
-  for (const Control& c : controls) {
-    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
-    for (int move = 0; move < 300; move++) {
-      const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
-      const uint32_t used = t.hardMs + kMoveOverheadMs;
-      ASSERT_LT(int64_t(used), clock.timeLeftMs) << c.baseMs << " move " << move << " to go " << clock.movesToGo;
-      ChargeClock(clock, used);
+  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}, {0, 5000, 0}};
+  // With the lag the option Move Overhead names, whatever it is.
+  for (int overhead : {kMoveOverheadMs, 0, 60})
+    for (const Control& c : controls) {
+      moveOverheadMs = overhead;
+      GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
+      for (int move = 0; move < 300; move++) {
+        const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
+        const uint32_t used = t.hardMs + overhead;
+        // Sudden death without an increment runs down to the last few milliseconds, then stops.
+        if (c.perPeriod == 0 && c.incMs == 0 && clock.timeLeftMs < 2 * overhead + 20) break;
+        ASSERT_LT(int64_t(used), clock.timeLeftMs) << overhead << " " << c.baseMs << " move " << move << " to go " << clock.movesToGo;
+        ChargeClock(clock, used);
+      }
     }
-  }
+  moveOverheadMs = kMoveOverheadMs;
 }
 
 // The bench's node count at its default depth is each style's signature: it changes only with
