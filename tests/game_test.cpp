@@ -2,6 +2,7 @@
 // across a trimmed stack, the game-length limit, and which move lines the engine accepts. The
 // lines go through the command loop's own dispatch, in this process, with its answers hidden.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/repetition.h"
@@ -135,7 +137,14 @@ TEST_F(GameTest, UndoToTheStartOfALongGame) {
   Send("st 1");
   SetTimeLeft(50);
   Send("go");
+  // The engine thinks with its input open (at the end of input it would stop, as on "quit").
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  SetInputDescriptor(fds[0]);
   EXPECT_EQ(RunLoopStep(), kStepMoved);
+  SetInputDescriptor(0);
+  close(fds[0]);
+  close(fds[1]);
   ASSERT_EQ(GamePlies(), 1);
   EXPECT_TRUE(Contains(opening, position.records[position.recordCount - 1].move));
 }
