@@ -15,6 +15,7 @@
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
 
@@ -163,8 +164,9 @@ static void OpponentMove(const char* line) {
 static bool analysing;
 static int depthLimit = kMaxPly;
 // The reply the engine expects after its last move, and the position it is expected in (its
-// guard words); "hint" names it, pondering plays it on the board and thinks from there.
-static Move expectedReply;
+// guard words); pondering plays it on the board and thinks from there. "hint" names hintReply,
+// the same move but in the classic style, which ponders only on a reply its line holds.
+static Move expectedReply, hintReply;
 static uint64_t expectedReplyKey;
 // Once per engine move: after a wrong guess the engine waits for the game to go on.
 static bool ponderTried;
@@ -247,22 +249,33 @@ static void PonderReplyCame(Move mv) {
   PonderHit();
 }
 
+// What a line means to the engine thinking on its move: 1 for "?", -1 for a line that stops
+// the search, 0 for one that waits.
+static int OnMoveVerdict(const char* text) {
+  char word[256];
+  const char* line = FirstWord(text, word);
+  if (!strcmp(word, "?")) return 1;
+  return StopsTheSearch(word, line) ? -1 : 0;
+}
+
 // While the engine thinks on its move only "?" (play now) and the commands that stop the search
-// are acted on; every other line waits, in order, for the move to be out ("ping" included).
+// are acted on; every other line waits, in order, for the move to be out ("ping" included),
+// also behind a full queue.
 static void ListenOnMove() {
   for (int i = 0; i < QueuedLines(); i++) {
-    char word[256];
-    const char* line = FirstWord(QueuedLine(i), word);
-    if (!strcmp(word, "?")) {
+    const int verdict = OnMoveVerdict(QueuedLine(i));
+    if (verdict > 0) {
       DropQueuedLine(i);
       StopSearch(kStopAndPlay);
       return;
     }
-    if (StopsTheSearch(word, line)) {
+    if (verdict < 0) {
       StopSearch(kStopAndDrop);
       return;
     }
   }
+  const int verdict = LookPastQueue(OnMoveVerdict);
+  if (verdict) StopSearch(verdict > 0 ? kStopAndPlay : kStopAndDrop);
 }
 
 // While pondering or analysing the engine is idle as far as the GUI knows: lines run in order
@@ -311,8 +324,9 @@ static void Listen(int wait) {
     ListenOnMove();
   else
     ListenIdle();
-  // With the input gone no line can end a search that has no end of its own.
-  if (!searchStop && !SearchTimed() && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
+  // The end of input, once every line before it is read, ends the search as "quit" would: no
+  // line can end a search that has no end of its own, and no GUI waits for the move.
+  if (!searchStop && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
   fflush(stdout);
 }
 // The reporter while the xboard front end runs: the post line when posting is on, always while
@@ -404,7 +418,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "new")) {
     NewGame();
     depthLimit = kMaxPly;
-    expectedReply = 0;
+    expectedReply = hintReply = 0;
     // Analysis goes on from the new start position.
     if (analysing) EnterForceMode();
   } else if (!strcmp(word, "quit")) {
@@ -461,7 +475,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "easy")) {
     SetPonderEnabled(0);
   } else if (!strcmp(word, "hint")) {
-    if (expectedReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(expectedReply));
+    if (hintReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(hintReply));
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
@@ -489,7 +503,7 @@ void StartEngine() {
   StartEngineState();
   analysing = false;
   depthLimit = kMaxPly;
-  expectedReply = 0;
+  expectedReply = hintReply = 0;
   runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
@@ -497,7 +511,8 @@ void StartEngine() {
 
 // After the engine's move: the reply its line expects, if the line goes that far.
 static void NoteExpectedReply() {
-  expectedReply = rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  hintReply = ExpectedReply();
+  expectedReply = searchStyle == kStyleFull ? hintReply : rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
   expectedReplyKey = PositionKey(position);
   ponderTried = false;
 }
@@ -513,6 +528,8 @@ static LoopStep RunEngineTurn() {
     case kTurnMoved:
       printf("move %s\n", turn.moveText);
       NoteExpectedReply();
+      fflush(stdout);
+      ClearTableBetweenMoves();
       return kStepMoved;
     case kTurnResigned:
       printf("resign\n");
@@ -520,7 +537,7 @@ static LoopStep RunEngineTurn() {
       return kStepResigned;
     case kTurnDropped:
       runQueuedLines = true;
-      return kStepDropped;
+      return InputEnded() && QueuedLines() == 0 ? kStepEnded : kStepDropped;
     default:
       printf("Error (game too long, %d moves): go\n", kMaxGamePlies);
       EnterForceMode();
@@ -571,7 +588,7 @@ static LoopStep RunPonder() {
   listenMode = kListenOnMove;
   if (result == kThinkDropped) {
     runQueuedLines = true;
-    return kStepDropped;
+    return InputEnded() && QueuedLines() == 0 ? kStepEnded : kStepDropped;
   }
   if (result == kThinkNoMove) {
     printf("resign\n");
@@ -580,6 +597,8 @@ static LoopStep RunPonder() {
   }
   printf("move %s\n", PlayPonderedMove());
   NoteExpectedReply();
+  fflush(stdout);
+  ClearTableBetweenMoves();
   return kStepMoved;
 }
 

@@ -34,11 +34,13 @@ constexpr int64_t kClockLimitMs = 1000000000;
 int ClampMs(int64_t ms);
 
 // Time for one move: half of what is left until the end of the period (time left plus the
-// increments to come), shared over the moves to go plus 7. Never below 0, so an overdrawn
-// clock makes the engine move after its first iteration instead of never stopping.
+// increments to come), shared over the moves to go plus 7. 0 when nothing is left (the
+// increments to come are not there to spend), so that an empty or overdrawn clock makes the
+// engine move after its first iteration.
 int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
-// However long an iteration runs, the search is cut at half the time left (with nothing left,
-// the search's own cap for runaway iterations applies).
+// However long an iteration runs, the search is cut at half the time left; with nothing left,
+// after kEmptyClockAbortMs.
+constexpr uint32_t kEmptyClockAbortMs = 10;
 uint32_t AbortLimit(int timeLeftMs);
 // The full style's time for one move, in milliseconds: no new iteration starts past softMs
 // (which the search stretches when its best move wavers or its score falls, and shrinks when the
@@ -51,8 +53,14 @@ struct MoveTimes {
   uint32_t softMs;
   uint32_t hardMs;
 };
+// The GUI's lag a move is allowed (the option Move Overhead, 0 to 5000 ms): the full style's
+// time manager keeps it free before every move's end.
 constexpr int kMoveOverheadMs = 30;
+constexpr int kMaxMoveOverheadMs = 5000;
+extern int moveOverheadMs;
 constexpr int kGuessedMovesLeft = 30;
+// The least hard limit while the clock affords it (5 ms once it does not).
+constexpr int kLeastMoveMs = 20;
 MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
 // What a move's time is asked as: a clock, a time of its own, either or neither.
 struct TimeAsked {

@@ -8,8 +8,10 @@
 static int inputFd = 0;
 static bool inputEnded;
 
-// Bytes read but not yet cut into lines.
-static char chunk[4096];
+// Bytes read but not yet cut into lines: an ordinary read takes at most kReadBytes, and while
+// the queue is full LookPastQueue reads on into the rest.
+constexpr int kReadBytes = 4096;
+static char chunk[kReadBytes + (1 << 16)];
 static int chunkAt, chunkEnd;
 // The line being collected.
 static char partial[kInputLineSize];
@@ -64,7 +66,7 @@ static void Fill(bool wait) {
     pollfd p = {inputFd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
   }
-  const ssize_t n = read(inputFd, chunk, sizeof chunk);
+  const ssize_t n = read(inputFd, chunk, kReadBytes);
   if (n <= 0) {
     inputEnded = true;
   } else {
@@ -72,6 +74,48 @@ static void Fill(bool wait) {
     chunkEnd = int(n);
   }
   CutLines();
+}
+
+int LookPastQueue(int (*look)(const char* line)) {
+  if (queued < kInputQueueLines) return 0;
+  // What the descriptor holds now, behind the bytes not yet cut.
+  if (chunkAt > 0) {
+    memmove(chunk, chunk + chunkAt, size_t(chunkEnd - chunkAt));
+    chunkEnd -= chunkAt;
+    chunkAt = 0;
+  }
+  pollfd p = {inputFd, POLLIN, 0};
+  if (!inputEnded && chunkEnd < int(sizeof chunk) && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+    const ssize_t n = read(inputFd, chunk + chunkEnd, sizeof chunk - size_t(chunkEnd));
+    if (n <= 0)
+      inputEnded = true;
+    else
+      chunkEnd += int(n);
+  }
+  // The first bytes finish the line being collected, unless it has not begun.
+  int at = 0;
+  if (partialLength > 0) {
+    while (at < chunkEnd && chunk[at] != '\n') at++;
+    at++;
+  }
+  while (at < chunkEnd) {
+    const char* nl = static_cast<const char*>(memchr(chunk + at, '\n', size_t(chunkEnd - at)));
+    if (!nl) break;
+    const int end = int(nl - chunk);
+    char text[kInputLineSize];
+    int n = end - at < kInputLineSize - 1 ? end - at : kInputLineSize - 1;
+    memcpy(text, chunk + at, size_t(n));
+    while (n > 0 && text[n - 1] == '\r') n--;
+    text[n] = 0;
+    const int verdict = look(text);
+    if (verdict > 0) {
+      memmove(chunk + at, chunk + end + 1, size_t(chunkEnd - end - 1));
+      chunkEnd -= end + 1 - at;
+    }
+    if (verdict) return verdict;
+    at = end + 1;
+  }
+  return 0;
 }
 
 bool PollInput() {

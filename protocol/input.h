@@ -3,7 +3,7 @@
 // listener polls the descriptor with a zero timeout every few thousand nodes; complete lines
 // wait in a static queue, in the order they came, until a front end takes them. Only the idle
 // loop blocks, and it drains the queue first. While the queue is full the descriptor is left
-// alone: further input waits in the pipe, so nothing is ever lost.
+// alone (but for LookPastQueue, below): further input waits in the pipe, so nothing is ever lost.
 //
 // A line is the text up to its line feed, without it: at most 255 characters are kept, the rest
 // of a longer line is read and dropped. A last line without a line feed is still a line.
@@ -20,6 +20,13 @@ void SetInputDescriptor(int fd);
 // Moves whatever the descriptor holds right now into the queue, without waiting; true when at
 // least one line is queued afterwards.
 bool PollInput();
+// While the queue is full, lines behind it are still looked at, so that one that must act at
+// once ("?") is seen however many wait: this reads on, without waiting, into a buffer behind the
+// queue (64 KB) and hands each whole line there, oldest first, to look (its text without the
+// line end). look answers 0 to go on, a positive number to take the line out of the input, a
+// negative one to leave it; either ends the look, and LookPastQueue returns that answer (0 when
+// no line ended it, or the queue has room, so that every line read is in it).
+int LookPastQueue(int (*look)(const char* line));
 // Lines waiting in the queue.
 int QueuedLines();
 // The i-th waiting line, 0 the oldest; valid until the queue changes.

@@ -26,12 +26,19 @@ bool SetBookFile(const char* path) {
 }
 const char* BookFile() { return BookPathSet(); }
 
-int SetHashMegabytes(int megabytes) { return TtResize(megabytes); }
+int SetHashMegabytes(int megabytes) {
+  const int size = TtResize(megabytes);
+  NoteTableCleared();
+  return size;
+}
 int HashMegabytes() { return TtMegabytes(); }
 
 void SetTableKept(int on) { tableKept = on != 0; }
 int TableKept() { return tableKept; }
-void ClearHash() { TtClear(); }
+void ClearHash() {
+  TtClear();
+  NoteTableCleared();
+}
 
 void SetPonderEnabled(int on) { ponderEnabled = on != 0; }
 int PonderEnabled() { return ponderEnabled; }
@@ -51,6 +58,9 @@ bool ParseStyle(const char* text, int& style) {
   }
   return true;
 }
+
+void SetMoveOverhead(int ms) { moveOverheadMs = ms < 0 ? 0 : ms > kMaxMoveOverheadMs ? kMaxMoveOverheadMs : ms; }
+int MoveOverhead() { return moveOverheadMs; }
 
 void SetSkill(int level) { SetSkillLevel(level); }
 int Skill() { return skillLevel; }
@@ -93,6 +103,16 @@ static OptionResult SetStyleText(const char* text) {
   SetStyle(style);
   return kOptionSet;
 }
+static OptionResult SetMoveOverheadText(const char* text) {
+  char* end;
+  errno = 0;
+  const long n = strtol(text, &end, 10);
+  if (end == text) return kOptionBadValue;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
+  if (*end) return kOptionBadValue;
+  SetMoveOverhead(errno == ERANGE ? (n < 0 ? 0 : kMaxMoveOverheadMs) : n > kMaxMoveOverheadMs ? kMaxMoveOverheadMs : int(n));
+  return kOptionSet;
+}
 static OptionResult SetSkillText(const char* text) {
   int level;
   if (!ParseSkill(text, level)) return kOptionBadValue;
@@ -125,6 +145,8 @@ static constexpr EngineOption kOptions[] = {
    Style, nullptr, SetStyleText, nullptr},
   {{"Skill", "Skill", "skill"},         {6, 10, 9}, kSpinOption,   0, 0, 20,   {},                    "no skill %s",
    Skill, nullptr, SetSkillText, nullptr},
+  {{"Move Overhead", "Move Overhead", "moveoverhead"}, {7, 11, 10}, kSpinOption, 0, 0, kMaxMoveOverheadMs, {}, "no move overhead %s",
+   MoveOverhead, nullptr, SetMoveOverheadText, nullptr},
   {{nullptr, nullptr, "usemillisec"},   {0, 0, 1},  kCheckOption,  0, 0, 1,    {},                    nullptr,
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,

@@ -40,6 +40,11 @@ int Skill();
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
 
+// The lag the GUI may add to each move, in milliseconds (0 to 5000, default 30), which the full
+// style's time manager leaves free.
+void SetMoveOverhead(int ms);
+int MoveOverhead();
+
 // The protocols, as the option table names its columns.
 enum Protocol : int { kXboardProtocol, kUciProtocol, kUcciProtocol, kProtocolCount };
 

@@ -16,6 +16,7 @@
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "search/reply.h"
 #include "search/root.h"
 #include "search/transposition.h"
 
@@ -237,8 +238,10 @@ static void ReadGo(char** tokens, int count, const GoWords& words, GoParams& go)
     } else if (SameWord(word, "perft") && ReadCount(next, v)) {
       go.perft = true, go.depth = SmallCount(v), i++;
     } else if (words.uci && SameWord(word, "mate") && ReadCount(next, v)) {
-      // A mate in N moves lies within 2N plies, and the search ends once it finds one.
+      // A mate in N moves lies within 2N plies, and the search ends once it finds one; the full
+      // style deepens further, until it finds one in N or fewer.
       if (!go.depth) go.depth = SmallCount(v > kMaxPly ? kMaxPly : 2 * v);
+      go.mate = SmallCount(v > kMaxPly ? kMaxPly : v);
       i++;
     } else if (words.uci && SameWord(word, "searchmoves")) {
       for (Move mv; i + 1 < count && (mv = ReadUciMove(tokens[i + 1])) != 0; i++)
@@ -265,15 +268,6 @@ MoveTimes BudgetOfGo(const GoParams& go) {
   }
   if (go.moveTimeMs != kNoTime) asked.moveTimeMs = ClampMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs);
   return StyleMoveTimes(asked);
-}
-
-// Plies to the mate a score announces (negative when the side to move is mated), or 0 for a
-// score outside the mate range. A lost repetition (perpetual check) is no mate and is written
-// in centipawns.
-static int MatePlies(int score) {
-  if (score > kRepLossScore) return kMateScore - score;
-  if (score < -kRepLossScore) return -(kMateScore + score);
-  return 0;
 }
 
 void FormatUciScore(char* buf, int size, int score) {
@@ -394,21 +388,47 @@ void SetUciOption(const EngineOption* option, const char* name, const char* valu
   }
 }
 
+static void ListenWhileSearching(int wait);
+
+// Perft's count, listening between the counts of its last three plies (a millisecond or so
+// each) as a search does; once stopped it returns what it has counted.
+static uint64_t ListeningPerft(BoardState& pos, int depth) {
+  if (depth <= 3) return Perft(pos, depth);
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  uint64_t total = 0;
+  for (int i = 0; i < n && !searchStop; i++) {
+    if (!PlayMove(pos, moves[i])) continue;
+    total += ListeningPerft(pos, depth - 1);
+    TakeBackMove(pos);
+    if (depth == 4) ListenWhileSearching(0);
+  }
+  return total;
+}
+
 void PrintPerftDivide(int depth) {
   if (depth < 1) depth = 1;
   // Counted on a copy, so that the game (whose stack a trim would cut) is left untouched.
   static BoardState pos;
   pos = position;
   TrimRecords(pos);
+  searchStop = kStopNone;
   int moves[kMaxMoves];
   const int n = ListMoves(pos, moves, 0);
   uint64_t total = 0;
   for (int i = 0; i < n; i++) {
     if (!PlayMove(pos, moves[i])) continue;
-    uint64_t count = depth > 1 ? Perft(pos, depth - 1) : 1;
+    uint64_t count = depth > 1 ? ListeningPerft(pos, depth - 1) : 1;
     TakeBackMove(pos);
-    printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
     total += count;
+    // A stopped count is not a move's whole count: it is said, without the total.
+    if (searchStop) {
+      printf("info string perft stopped: %llu move paths counted, no total\n", (unsigned long long)total);
+      searchStop = kStopNone;
+      DisarmSearchAbort();
+      return;
+    }
+    printf("%s: %llu\n", WriteUciMove(moves[i]), (unsigned long long)count);
   }
   printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
 }
@@ -512,6 +532,7 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   if (go.nodes > 0) searchLimits.nodes = go.nodes;
   searchLimits.infinite = go.infinite;
   searchLimits.ponder = go.ponder;
+  searchLimits.mate = go.mate;
   SetExcludedMoves(go);
   searchDialect = dialect;
   const SearchReporter savedReporter = searchReporter;
@@ -530,6 +551,16 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   // A book move is played unsearched: no root move was counted.
   if (rootMoveTotal == 0) printf("info string book move\n");
   printf("bestmove %s", WriteUciMove(rootBestMove));
-  if (rootPvLength > 1 && rootPv[0] == rootBestMove) printf(" ponder %s", WriteUciMove(rootPv[1]));
+  // A searched move names the reply it expects: from its line, and in the full style, where the
+  // line stops, from the table, the book or the board.
+  Move reply = rootPvLength > 1 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  if (rootDepth > 0 && searchStyle == kStyleFull) {
+    PlayMove(position, rootBestMove);
+    reply = ExpectedReply();
+    TakeBackMove(position);
+  }
+  if (reply) printf(" ponder %s", WriteUciMove(reply));
   printf("\n");
+  fflush(stdout);
+  ClearTableBetweenMoves();
 }

@@ -41,6 +41,7 @@ struct GoParams {
   int64_t moveTimeMs;  // exactly this long
   int depth;
   int64_t nodes;
+  int mate;       // UCI's "mate N": a mate in N moves or fewer is searched for
   bool infinite;  // until "stop"
   bool ponder;    // on the opponent's time, until "ponderhit" or "stop"
   bool perft;     // count move paths to depth instead of searching
@@ -100,7 +101,9 @@ void PrintUciOptions(UciDialect dialect);
 // A refused value is said in an "info string" line.
 void SetUciOption(const EngineOption* option, const char* name, const char* value, UciDialect dialect);
 
-// "go perft N": every root move with its count of paths N plies deep, then their total.
+// "go perft N": every root move with its count of paths N plies deep, then their total. It
+// listens as a search does: "isready" is answered, "stop", "quit" or the end of input end it;
+// stopped, it says so in an "info string" line after the moves it finished, with no total.
 void PrintPerftDivide(int depth);
 
 // Searches the position for go and answers as the dialect does: "info" lines per iteration,

@@ -38,19 +38,33 @@ static Move LastLegalMove() {
   return 0;
 }
 
+// The table holds nothing since the last clear: the next search that wants it empty need not
+// clear it again.
+static bool tableFresh;
+
+void ClearTableBetweenMoves() {
+  if (tableKept || searchStyle == kStyleFull || tableFresh) return;
+  TtClear();
+  tableFresh = true;
+}
+
+void NoteTableCleared() { tableFresh = true; }
+
 int Think(int makeMove) {
   // The style is chosen here, once, for the whole search: its iterations, the search the skill
   // levels score root moves with, where the clock cuts it and whether the table is kept.
   const bool full = searchStyle == kStyleFull;
+  // A clear a search must still do (a large table takes tens of milliseconds) is its own time.
+  const uint32_t start = GetTickCount();
   // Every move starts from empty tables, so a move depends only on the game, unless the table
   // is to be kept (the full style always keeps it).
   memset(historyScore, 0, sizeof historyScore);
   memset(killerMoves, 0, sizeof killerMoves);
   if (tableKept || full)
     TtNewSearch();
-  else
+  else if (!tableFresh)
     TtClear();
-  const uint32_t start = GetTickCount();
+  tableFresh = false;
   TrimGameRecords();
   position.ply = 0;
   searchRoot = position;

@@ -21,6 +21,12 @@ enum : int {
 // infinite search (analysis) plays no book move and searches even a single reply; a search with
 // no end of its own waits on the listener once it has nothing left to search.
 int Think(int makeMove);
+// Empties the table now, while no move waits for it, when the next search would clear it
+// (the classic style without a kept table): front ends call it once a move is out. That
+// search then starts at once on the empty table.
+void ClearTableBetweenMoves();
+// The table was just emptied (resized or cleared by an option): the next search need not.
+void NoteTableCleared();
 // Think with the limits set, the move made: its text (MoveToText's buffer), or null when there
 // is no legal move or the search was dropped.
 const char* ThinkMove();

@@ -42,6 +42,7 @@ struct SearchLimits {
   int64_t nodes;  // stop and play once about this many nodes are searched; 0: no limit
   int infinite;   // no time limit and no end of its own: runs until stopped (analysis)
   int ponder;     // pondering: as infinite until PonderHit turns the time limit on
+  int mate;       // a mate in this many moves or fewer ends the search (the full style); 0: none
 };
 extern SearchLimits searchLimits;
 // Depth kMaxPly, no node limit, timed, not pondering: the search of an engine turn.
@@ -67,6 +68,12 @@ extern int searchAborted;
 // never meets it (the classic style, which checks its time between iterations); or at
 // moveAbortLimit, a hard limit its time manager has set (the full style).
 enum : int { kAbortPastRunaway = 0, kAbortAtHardLimit = 1 };
+// A search with a hard limit is cut an eighth of it before it, at least
+// kHardLimitLeastMarginMs and at most kHardLimitMarginMs sooner, so that the move is out by
+// the limit on a loaded machine too: between two polls of the clock, and through the pipes,
+// a few milliseconds pass.
+constexpr uint32_t kHardLimitLeastMarginMs = 20;
+constexpr uint32_t kHardLimitMarginMs = 25;
 // Arms the time abort of a search started at start, cut as abortPolicy says (a ponder hit
 // keeps the policy). An untimed search is never aborted by time. Also clears searchStop.
 void ArmSearchAbort(uint32_t start, int abortPolicy);
@@ -74,7 +81,9 @@ void ArmSearchAbort(uint32_t start, int abortPolicy);
 void DisarmSearchAbort();
 // The predicted move came: the pondering search goes on as a timed search whose time so far
 // counts (it started when pondering did), with moveTimeLimit and moveAbortLimit as they are
-// now, the abort limit counted from now.
+// now. The classic style counts its abort limit from now; in the full style the time pondered
+// counts against the hard limit too (an eighth of it is left after the hit at least), and a
+// search already past its soft limit plays at once.
 void PonderHit();
 // Milliseconds since the running (or last) search started.
 uint32_t SearchElapsed();
@@ -82,10 +91,14 @@ uint32_t SearchElapsed();
 typedef void (*SearchListener)(int wait);
 extern SearchListener searchListener;
 
+// The node count at which the running search stops: searchLimits.nodes while armed with one,
+// otherwise never.
+extern int64_t nodeStop;
 void PollSearchClock();
-// Polls the clock and the listener every few thousand nodes; true once the search is aborted.
+// Polls the clock and the listener every few thousand nodes, and once the node limit is reached
+// (the same tree is searched without one); true once the search is aborted.
 inline bool SearchAborted() {
-  if ((nodeCount & 4095) == 0 && !searchAborted) PollSearchClock();
+  if (((nodeCount & 4095) == 0 || nodeCount >= nodeStop) && !searchAborted) PollSearchClock();
   return searchAborted != 0;
 }
 
@@ -126,6 +139,10 @@ typedef void (*SearchReporter)(const SearchReport& report);
 // new best move found mid-iteration past the first second; the default prints the xboard post
 // line when posting is on.
 extern SearchReporter searchReporter;
-// Moves to mate for a score: N > 0 when the side to move mates in N moves, -N when it is mated
-// in N, 0 for any other score (repetition scores included).
+// Plies to the end a score announces: P > 0 when the side to move mates, or wins by the
+// perpetual-check rule, P plies from the root; -P when it is mated or loses by the rule; 0 for
+// any other score (a draw by repetition included). A game won by rule is shown as a mate.
+int MatePlies(int score);
+// The same in moves: N > 0 when the side to move mates (or wins by rule) in N moves, -N when it
+// is mated (or loses by rule) in N, 0 for any other score.
 int MateMoves(int score);

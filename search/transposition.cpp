@@ -66,7 +66,7 @@ void TtStore(int bound, int score, int depth, Move move) {
   e.guard2 = position.key.guard2;
 }
 
-int TtProbe(int alpha, int beta, int depth, int& hashMove) {
+int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) {
   const TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
   // Another position in the slot (or none): no move, no score.
   if (e.guard1 != position.key.guard1 || e.guard2 != position.key.guard2) {
@@ -87,7 +87,7 @@ int TtProbe(int alpha, int beta, int depth, int& hashMove) {
     mate = true;
   }
   // Mates hold at any depth; other scores only from a search at least as deep.
-  if (e.depth < depth && !mate) return kNoScore;
+  if (e.depth < depth && (!mate || matesNeedDepth)) return kNoScore;
   // A bound helps only on its side of the window.
   if (e.bound == kBoundLower) return s >= beta ? s : kNoScore;
   if (e.bound == kBoundUpper) return s <= alpha ? s : kNoScore;

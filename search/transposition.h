@@ -12,6 +12,9 @@ constexpr int kMateScore = 10000;
 constexpr int kMateBound = 9800;
 constexpr int kRepLossScore = 9900;
 constexpr int kNoScore = -30000;
+// Every static score stays within this much of 0, well clear of the mate range, whatever a
+// set-up board holds.
+constexpr int kEvalLimit = kMateBound - 800;
 
 // One slot per position, 16 bytes:
 //   depth(8) bound(8) score(16) | move(16) age(8) (padding 8) | guard1(32) | guard2(32)
@@ -57,5 +60,6 @@ void TtNewSearch();
 // not stored.
 void TtStore(int bound, int score, int depth, Move move);
 // A usable score for the global position, or kNoScore; hashMove gets the stored move of a
-// matching entry (0 otherwise) in every case.
-int TtProbe(int alpha, int beta, int depth, int& hashMove);
+// matching entry (0 otherwise) in every case. A mate score is used from any depth unless
+// matesNeedDepth (a search that prunes may have passed over a shorter mate: the full style).
+int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth = false);

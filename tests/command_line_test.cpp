@@ -204,7 +204,10 @@ TEST_F(CommandLineTest, ColourCommandsSetTheSideToMove) {
   Run("go\n");
   SetTimeLeft(50);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(RunLoopStep(), kStepMoved);
+  {
+    const OpenInput input;
+    EXPECT_EQ(RunLoopStep(), kStepMoved);
+  }
   testing::internal::GetCapturedStdout();
   const Move played = position.records[position.recordCount - 1].move;
   BoardState blackFirst;

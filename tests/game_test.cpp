@@ -2,6 +2,7 @@
 // across a trimmed stack, the game-length limit, and which move lines the engine accepts. The
 // lines go through the command loop's own dispatch, in this process, with its answers hidden.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/repetition.h"
@@ -135,7 +137,10 @@ TEST_F(GameTest, UndoToTheStartOfALongGame) {
   Send("st 1");
   SetTimeLeft(50);
   Send("go");
-  EXPECT_EQ(RunLoopStep(), kStepMoved);
+  {
+    const OpenInput input;
+    EXPECT_EQ(RunLoopStep(), kStepMoved);
+  }
   ASSERT_EQ(GamePlies(), 1);
   EXPECT_TRUE(Contains(opening, position.records[position.recordCount - 1].move));
 }

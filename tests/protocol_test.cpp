@@ -35,6 +35,7 @@
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
 #include "search/repetition.h"
+#include "search/report.h"
 #include "search/search_state.h"
 #include "tests/support.h"
 
@@ -153,9 +154,14 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
       {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
       {kUcci, "setoption RanksFromOne true", "info string no option RanksFromOne\n", [] { return uciRankBase; }, 0},
+      {kXboard, "option Move Overhead=120", "", MoveOverhead, 120},
+      {kUci, "setoption name Move Overhead value 99999", "", MoveOverhead, kMaxMoveOverheadMs},
+      {kUci, "setoption name move overhead value soon", "info string no move overhead soon\n", MoveOverhead, kMoveOverheadMs},
+      {kUcci, "setoption moveoverhead 0", "", MoveOverhead, 0},
   };
   for (const Case& c : cases) {
     SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic);
+    SetMoveOverhead(kMoveOverheadMs);
     uciRankBase = 0, ucciMillisec = 0;
     char line[256];
     snprintf(line, sizeof line, "%s", c.line);
@@ -171,7 +177,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       EXPECT_EQ(c.setting(), c.expected) << c.line;
     }
   }
-  SetBookEnabled(1), SetTableKept(0), SetSkill(20);
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetMoveOverhead(kMoveOverheadMs);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
 }
@@ -317,6 +323,7 @@ TEST(UciGo, ParametersInEveryCombination) {
   EXPECT_EQ(go.depth, 2);
   go = uci("mate 3", false);
   EXPECT_EQ(go.depth, 6);
+  EXPECT_EQ(go.mate, 3);
   go = uci("perft 3", false);
   EXPECT_TRUE(go.perft);
   EXPECT_EQ(go.depth, 3);
@@ -360,7 +367,8 @@ TEST(UciGo, TimeBudget) {
       {10000, kNoTime, 1, kNoTime, 625, 5000},             // the period's last move
       {300000, kNoTime, 40, 1000, 1000, 1000},             // movetime caps both
       {kNoTime, kNoTime, 0, 4970, 4970, 4970},             // movetime alone
-      {-2000, kNoTime, 0, kNoTime, 0, UINT32_MAX},         // overdrawn: the first iteration's move
+      {-2000, kNoTime, 0, kNoTime, 0, kEmptyClockAbortMs},  // overdrawn: the first iteration's move
+      {0, 500, 0, kNoTime, 0, kEmptyClockAbortMs},          // at zero: increments to come are not spent
       {kNoTime, kNoTime, 0, kNoTime, UINT32_MAX, UINT32_MAX},  // depth, nodes or stop end it
   };
   for (const Case& c : cases) {
@@ -372,15 +380,21 @@ TEST(UciGo, TimeBudget) {
   }
 }
 
+// The score in each protocol: centipawns, mates, and a game won or lost by the perpetual-check
+// rule shown as the mate it is, the plies counted to the repetition (xboard's post line too).
 TEST(UciScore, CentipawnsAndMates) {
   struct Case {
     int score;
     const char* uci;
     const char* ucci;
+    int xboard;
   } cases[] = {
-      {25, "cp 100", "100"},       {-3, "cp -12", "-12"},        {9999, "mate 1", "9999"},
-      {9997, "mate 2", "9997"},    {-9998, "mate -1", "-9998"},  {-9996, "mate -2", "-9996"},
-      {9890, "cp 39560", "39560"},  // a repetition lost by the opponent is no mate
+      {25, "cp 100", "100", 100},           {-3, "cp -12", "-12", -12},
+      {9999, "mate 1", "9999", 100001},     {9997, "mate 2", "9997", 100002},
+      {-9998, "mate -1", "-9998", -100001}, {-9996, "mate -2", "-9996", -100002},
+      {9890, "mate 5", "9990", 100005},     {9899, "mate 1", "9999", 100001},  // won by rule
+      {-9896, "mate -2", "-9996", -100002}, {-9898, "mate -1", "-9998", -100001},  // lost by rule
+      {kDrawPenalty, "cp 80", "80", 80},     {9000, "cp 36000", "36000", 36000},  // no mate
   };
   for (const Case& c : cases) {
     char buf[32];
@@ -388,6 +402,7 @@ TEST(UciScore, CentipawnsAndMates) {
     EXPECT_STREQ(buf, c.uci) << c.score;
     FormatUcciScore(buf, sizeof buf, c.score);
     EXPECT_STREQ(buf, c.ucci) << c.score;
+    EXPECT_EQ(PostScore(c.score), c.xboard) << c.score;
   }
 }
 
@@ -524,6 +539,38 @@ TEST(UciListens, AnswersWhileThinking) {
   }
 }
 
+// go perft listens as a search does: isready is answered at once, stop ends it without a
+// total (the moves finished keep their counts), and a count left alone still ends with its total.
+TEST(UciListens, PerftAnswersAndStops) {
+  for (const char* protocol : {"uci", "ucci"}) {
+    SCOPED_TRACE(protocol);
+    EngineProcess engine;
+    std::string line;
+    std::vector<std::string> skipped;
+    engine.Send(protocol);
+    ASSERT_TRUE(engine.ReadUntil(protocol[3] ? "ucciok" : "uciok", line, 5));
+    engine.Send("position startpos");
+    engine.Send("go perft 6");
+    usleep(300000);
+    double start = EngineProcess::Now();
+    engine.Send("isready");
+    ASSERT_TRUE(engine.ReadUntil("readyok", line, 5));
+    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    start = EngineProcess::Now();
+    engine.Send("stop");
+    ASSERT_TRUE(engine.ReadUntil("info string perft stopped: ", line, 5, &skipped));
+    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    for (const std::string& s : skipped) EXPECT_EQ(s.find("Nodes searched"), std::string::npos) << s;
+    engine.Send("go perft 3");
+    ASSERT_TRUE(engine.ReadUntil("Nodes searched: ", line, 5));
+    EXPECT_EQ(line, "Nodes searched: 79666");
+    engine.Send("go perft 6");
+    usleep(100000);
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(5), 0);
+  }
+}
+
 // Times from the clock: a move within its budget; movetime is kept; the end of input ends an
 // infinite search with its move.
 TEST(UciListens, ClockAndEndOfInput) {
@@ -581,6 +628,71 @@ TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
   ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
   EXPECT_GT(EngineProcess::Now() - start, 0.35);
   EXPECT_LT(EngineProcess::Now() - start, 0.7);
+}
+
+// The full style counts the time it pondered against the move: after pondering past its share
+// of a minute's clock a ponder hit plays at once; a short ponder leaves it its time (xboard's
+// pondering goes through the same hit).
+TEST(Protocol, FullStylePonderTimeCountsAgainstTheMove) {
+  for (const char* protocol : {"uci", "ucci"}) {
+    SCOPED_TRACE(protocol);
+    const bool uci = protocol[3] == 0;
+    EngineProcess engine;
+    std::string line;
+    engine.Send(protocol);
+    engine.Send(uci ? "setoption name Style value Full" : "setoption style Full");
+    ASSERT_TRUE(engine.ReadUntil(uci ? "uciok" : "ucciok", line, 5));
+    engine.Send("position startpos moves h2e2 h9g7");
+    engine.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
+    usleep(3000000);
+    const double hit = EngineProcess::Now();
+    engine.Send("ponderhit");
+    ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
+    EXPECT_LT(EngineProcess::Now() - hit, 0.3);
+  }
+}
+
+// Every searched move of the full style names a reply to ponder on in UCI, and xboard's "hint"
+// names one after every engine move, a book move included, in both styles.
+TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
+  std::string line;
+  {
+    EngineProcess engine;
+    engine.Send("uci");
+    engine.Send("setoption name Style value Full");
+    engine.Send("setoption name OwnBook value false");
+    ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+    for (const char* moves : {"h2e2", "h2e2 h9g7", "h2e2 h9g7 h0g2 i9h9"})
+      for (int depth = 1; depth <= 9; depth++) {
+        engine.Send(std::string("position startpos moves ") + moves);
+        engine.Send("go depth " + std::to_string(depth));
+        ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
+        EXPECT_NE(line.find(" ponder "), std::string::npos) << moves << " depth " << depth << ": " << line;
+      }
+  }
+  for (const char* style : {"Classic", "Full"}) {
+    SCOPED_TRACE(style);
+    EngineProcess engine(QUORVEX_ENGINE_FOLDER);
+    engine.Send("xboard");
+    engine.Send(std::string("option Style=") + style);
+    engine.Send("new");
+    engine.Send("st 1");
+    engine.Send("sd 4");
+    BoardState pos;
+    SetUpFen(kStartFen, pos);
+    // The engine plays red: its first moves come from the book, then from its search.
+    engine.Send("go");
+    for (int move = 0; move < 8; move++) {
+      ASSERT_TRUE(engine.ReadUntil("move ", line, 10));
+      Play({line.c_str() + 5}, pos);
+      engine.Send("hint");
+      ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5)) << "after move " << move;
+      ASSERT_TRUE(IsLegal(pos, M(line.c_str() + 6))) << line;
+      Play({line.c_str() + 6}, pos);
+      engine.Send(line.substr(6));
+      if (move == 3) engine.Send("option Use book=0");
+    }
+  }
 }
 
 // --help and --version answer and exit; --style chooses the style the engine starts in, which
@@ -773,6 +885,25 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
   while (engine.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
 }
 
+// The end of input while the engine thinks on its move ends the search and the engine at once,
+// without a move, as "quit" does, in both styles (the move would take 30 seconds).
+TEST_F(Listening, EndOfInputEndsTheThinkingAtOnce) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("st 30");
+    process.Send("new");
+    process.Send("h2e2");
+    ASSERT_TRUE(process.ReadUntil("you entered", line, 10)) << style;
+    usleep(300000);
+    const double closed = EngineProcess::Now();
+    process.CloseInput();
+    EXPECT_EQ(process.Wait(5), 0) << style;
+    EXPECT_LT(EngineProcess::Now() - closed, 0.5) << style;
+    while (process.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << style << ": " << line;
+  }
+}
+
 // Commands that change the game stop the thinking without a move and then run; a ping sent
 // before them is answered first, as it came first.
 TEST_F(Listening, StoppingCommandsGiveNoMove) {
@@ -802,6 +933,26 @@ TEST_F(Listening, PingWhileThinkingComesAfterTheMove) {
   EXPECT_EQ(line.rfind("move ", 0), 0u) << line;
   ASSERT_TRUE(engine.ReadLine(line, 5));
   EXPECT_EQ(line, "pong 7");
+}
+
+// "?" is acted on at once however many lines wait before it in one write, a full queue's worth
+// and more; the pings then come after the move, in order.
+TEST_F(Listening, MoveNowBehindAFullQueue) {
+  for (int pings : {63, 64, 65, 300}) {
+    StartLongThink();
+    std::string flood;
+    for (int i = 1; i <= pings; i++) flood += "ping " + std::to_string(i) + "\n";
+    const double sent = EngineProcess::Now();
+    engine.Send(flood + "?");
+    ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
+    EXPECT_EQ(line.rfind("move ", 0), 0u) << pings << ": " << line;
+    EXPECT_LT(EngineProcess::Now() - sent, 0.5) << pings;
+    for (int i = 1; i <= pings; i++) {
+      ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
+      ASSERT_EQ(line, "pong " + std::to_string(i)) << pings;
+    }
+    engine.Send("force");
+  }
 }
 
 // analyze ... exit: thinking lines, answers at once to ping and ".", no move; a move restarts

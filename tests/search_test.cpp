@@ -530,8 +530,86 @@ TEST_F(SearchTest, MateInTwoShownAsMate) {
   EXPECT_EQ(PostScore(4 - kMateScore), -100002);
   EXPECT_EQ(PostScore(2 - kMateScore), -100001);
   EXPECT_EQ(PostScore(kMateScore - 3), 100002);
-  EXPECT_EQ(PostScore(kRepLossScore - 5), 4 * (kRepLossScore - 5));
+  EXPECT_EQ(PostScore(kRepLossScore - 5), 100003);
   EXPECT_EQ(PostScore(-37), -148);
+}
+
+extern int pollsLeft, stopWith;
+void StopAfterPolls(int);
+
+// Both styles find the shortest mate and show its whole line, on a fresh table and on the
+// table of an earlier search of the same position (the full style keeps it): the full one
+// deepens past the first, longer mate its pruning finds. A mate asked for ("go mate N") is
+// found in N moves or fewer, and analysis goes on deepening past a mate.
+TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
+  const struct {
+    const char* fen;
+    int moves;
+  } kMates[] = {
+      {"3aka3/9/4e4/9/9/9/9/9/9/R2K1R3 w", 4},
+      {"3k5/4a4/9/9/9/9/9/9/9/R3K3R w", 2},
+  };
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull})
+    for (const auto& mate : kMates) {
+      searchStyle = style;
+      TtClear();
+      for (int asked : {0, mate.moves, mate.moves + 1})
+        for (int run = 0; run < 2; run++) {
+          SCOPED_TRACE(testing::Message() << style << " " << mate.fen << " mate " << asked << " run " << run);
+          SetUpFen(mate.fen);
+          ResetSearchLimits();
+          searchLimits.mate = asked;
+          if (asked) searchLimits.depth = 2 * asked;
+          reports.clear();
+          ASSERT_EQ(Think(0), kThinkMoved);
+          ASSERT_FALSE(reports.empty());
+          const SearchReport& last = reports.back();
+          EXPECT_EQ(MateMoves(last.score), mate.moves);
+          ASSERT_EQ(last.pvLength, 2 * mate.moves - 1);
+          BoardState pos = position;
+          for (int i = 0; i < last.pvLength; i++) ASSERT_TRUE(PlayMove(pos, last.pv[i]));
+          EXPECT_TRUE(LegalMoves(pos).empty());
+        }
+    }
+  // Analysis of the mate in four deepens on past the mate's plies until it is stopped.
+  searchStyle = kStyleFull;
+  SetUpFen(kMates[0].fen);
+  ResetSearchLimits();
+  searchLimits.infinite = 1;
+  searchListener = StopAfterPolls;
+  pollsLeft = 200;
+  stopWith = kStopAndPlay;
+  reports.clear();
+  ASSERT_EQ(Think(0), kThinkMoved);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_GT(reports.back().depth, 2 * 7);
+  searchListener = nullptr;
+  searchStyle = kStyleClassic;
+}
+
+// The full style keeps its table from one search to the next; searched again and again, the
+// same position still shows its whole line at every depth (no cut from the table on the
+// principal line), and the move has a reply to ponder on.
+TEST_F(SearchTest, FullLineStaysWholeWithAReusedTable) {
+  searchStyle = kStyleFull;
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (const char* fen : {kStartFen, "2eakae2/9/1ch4c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C1H2/9/RHEAKAE1R w"}) {
+    SetUpFen(fen);
+    if (fen == kStartFen) Play({"h2e2"});
+    for (int run = 0; run < 3; run++) {
+      searchLimits.depth = 10;
+      reports.clear();
+      ASSERT_EQ(Think(0), kThinkMoved);
+      ASSERT_EQ(int(reports.size()), 10);
+      for (const SearchReport& r : reports) EXPECT_GE(r.pvLength, r.depth) << fen << " run " << run << " depth " << r.depth;
+      EXPECT_GE(rootPvLength, 2) << fen << " run " << run;
+      EXPECT_EQ(rootPv[0], rootBestMove);
+    }
+  }
+  searchStyle = kStyleClassic;
 }
 
 // A depth limit stops the deepening there, also with all the time in the world.
@@ -578,7 +656,7 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   }
   // The same tree is searched whether a listener polls or not.
   searchListener = nullptr;
-  searchLimits = SearchLimits{5, 0, 0, 0};
+  searchLimits = SearchLimits{5, 0, 0, 0, 0};
   moveTimeLimit = UINT32_MAX;
   SetupPosition(position, nullptr);
   srand(1);
@@ -591,6 +669,110 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   nodeCount = 0;
   Think(0);
   EXPECT_EQ(nodeCount, quiet);
+}
+
+// Boards crowded past anything a game reaches (rooks or cannons on every square of six ranks)
+// keep every static score and every reported score inside the bounds, and each search ends by
+// itself with a move, in both styles: the aspiration window widens to the whole one and stops.
+TEST_F(SearchTest, CrowdedBoardsKeepScoresInBounds) {
+  const char* const kFens[] = {
+      "3k5/9/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/9/4K4 w",
+      "3k5/3p5/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/9/4K4 w",
+      "4k4/9/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/3P5/3K5 w",
+      "3k5/3p5/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/9/4K4 w",
+  };
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull}) {
+    searchStyle = style;
+    for (const char* fen : kFens)
+      for (int depth : {1, 6}) {
+        SetUpFen(fen);
+        BoardState pos = position;
+        const bool single = LegalMoves(pos).size() == 1;
+        EXPECT_GE(StaticScore(), -kEvalLimit - kTempo) << fen;
+        EXPECT_LE(StaticScore(), kEvalLimit + kTempo) << fen;
+        reports.clear();
+        TtClear();
+        searchLimits.depth = depth;
+        // A search that never ends on its own would be cut by the node limit.
+        searchLimits.nodes = 2000000;
+        nodeCount = 0;
+        ASSERT_EQ(Think(0), kThinkMoved) << fen;
+        EXPECT_LT(nodeCount, 2000000) << style << " " << fen;
+        // A single reply is played unsearched.
+        EXPECT_EQ(reports.empty(), single) << style << " " << fen;
+        for (const SearchReport& r : reports) {
+          EXPECT_GT(r.score, -kMateScore) << fen;
+          EXPECT_LT(r.score, kMateScore) << fen;
+        }
+      }
+  }
+  searchStyle = kStyleClassic;
+}
+
+// A node limit stops the search within a few nodes of it, in both styles, from the start and
+// from a middle game; the move is still a legal one.
+TEST_F(SearchTest, NodeLimitHoldsClosely) {
+  moveTimeLimit = UINT32_MAX;
+  for (int style : {kStyleClassic, kStyleFull})
+    for (const char* fen : {kStartFen, "2eakae2/9/1ch4c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C1H2/9/RHEAKAE1R w"})
+      for (int64_t limit : {1, 100, 1000, 5000, 30000}) {
+        searchStyle = style;
+        SetUpFen(fen);
+        TtClear();
+        searchLimits.nodes = limit;
+        nodeCount = 0;
+        ASSERT_EQ(Think(0), kThinkMoved);
+        EXPECT_GE(nodeCount, limit) << style << " " << limit;
+        EXPECT_LE(nodeCount, limit + 30) << style << " " << limit;
+        BoardState pos = position;
+        EXPECT_TRUE(IsLegal(pos, rootBestMove));
+      }
+  searchStyle = kStyleClassic;
+}
+
+// Entries the table holds.
+int64_t TableEntriesInUse() {
+  int64_t n = 0;
+  for (uint32_t i = 0; i <= ttMask; i++) n += transpositionTable[i].guard1 != 0 || transpositionTable[i].move != 0;
+  return n;
+}
+
+// Classic's clear is done between moves, once the move is out, and the next search then starts
+// on the empty table without clearing it again: the same tree as after a clear of its own. A
+// kept table, and the full style's, are left alone.
+TEST_F(SearchTest, TableClearedBetweenMoves) {
+  moveTimeLimit = UINT32_MAX;
+  searchLimits.depth = 5;
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  const int64_t first = nodeCount;
+  ASSERT_GT(TableEntriesInUse(), 0);
+  ClearTableBetweenMoves();
+  EXPECT_EQ(TableEntriesInUse(), 0);
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(nodeCount, first);
+  // Without the clear between moves the search clears the table itself.
+  srand(7);
+  nodeCount = 0;
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(nodeCount, first);
+  for (int kept : {0, 1})
+    for (int style : {kStyleClassic, kStyleFull}) {
+      if (!kept && style == kStyleClassic) continue;
+      tableKept = kept;
+      searchStyle = style;
+      ASSERT_EQ(Think(0), kThinkMoved);
+      const int64_t used = TableEntriesInUse();
+      ClearTableBetweenMoves();
+      EXPECT_EQ(TableEntriesInUse(), used) << kept << " " << style;
+    }
+  searchStyle = kStyleClassic;
+  tableKept = 0;
 }
 
 // Each level down searches no deeper, spends no more nodes and risks no less; the top level has
@@ -726,6 +908,8 @@ TEST(Clock, Budget) {
   } cases[] = {
       {40, 300000, 0, 3191}, {1, 10000, 0, 625}, {0, 150000, 5000, 3670}, {-1, 150000, 5000, 3670},
       {-3, 60000, 0, 638},   {40, -5000, 0, 0},  {1, -1000000000, 0, 0},  {2000000000, 1000000000, 1000000000, 499999998},
+      // A clock at zero or below moves at once, whatever the increments to come.
+      {0, 0, 500, 0},        {40, 0, 2000, 0},   {0, -300, 500, 0},       {1, 1, 500, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(MoveBudget(c.toGo, c.leftMs, c.incMs), c.budget) << c.toGo << " " << c.leftMs;
 }
@@ -733,8 +917,8 @@ TEST(Clock, Budget) {
 TEST(Clock, AbortLimitKeepsARunawayIterationInsideTheClock) {
   EXPECT_EQ(AbortLimit(1000), 500u);  // st 1: never the whole second
   EXPECT_EQ(AbortLimit(300000), 150000u);
-  EXPECT_EQ(AbortLimit(0), UINT32_MAX);
-  EXPECT_EQ(AbortLimit(-5000), UINT32_MAX);
+  EXPECT_EQ(AbortLimit(0), kEmptyClockAbortMs);
+  EXPECT_EQ(AbortLimit(-5000), kEmptyClockAbortMs);
 }
 
 TEST(Clock, Charge) {
@@ -801,16 +985,22 @@ TEST(Clock, FullMoveTimesStayInsideTheClock) {
 TEST(Clock, FullStyleNeverLosesOnTime) {
   struct Control {
     int perPeriod, baseMs, incMs;
-  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}};
-  for (const Control& c : controls) {
-    GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
-    for (int move = 0; move < 300; move++) {
-      const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
-      const uint32_t used = t.hardMs + kMoveOverheadMs;
-      ASSERT_LT(int64_t(used), clock.timeLeftMs) << c.baseMs << " move " << move << " to go " << clock.movesToGo;
-      ChargeClock(clock, used);
+  } controls[] = {{40, 60000, 0}, {40, 20000, 0}, {0, 120000, 1000}, {0, 10000, 100}, {0, 5000, 0}};
+  // With the lag the option Move Overhead names, whatever it is.
+  for (int overhead : {kMoveOverheadMs, 0, 60})
+    for (const Control& c : controls) {
+      moveOverheadMs = overhead;
+      GameClock clock{c.perPeriod, c.baseMs, c.incMs, c.perPeriod, c.baseMs};
+      for (int move = 0; move < 300; move++) {
+        const MoveTimes t = FullMoveTimes(clock.movesToGo, clock.timeLeftMs, clock.incrementMs, false);
+        const uint32_t used = t.hardMs + overhead;
+        // Sudden death without an increment runs down to the last few milliseconds, then stops.
+        if (c.perPeriod == 0 && c.incMs == 0 && clock.timeLeftMs < 2 * overhead + 20) break;
+        ASSERT_LT(int64_t(used), clock.timeLeftMs) << overhead << " " << c.baseMs << " move " << move << " to go " << clock.movesToGo;
+        ChargeClock(clock, used);
+      }
     }
-  }
+  moveOverheadMs = kMoveOverheadMs;
 }
 
 // The bench's node count at its default depth is each style's signature: it changes only with
@@ -821,7 +1011,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 275212},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 352395},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

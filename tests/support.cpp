@@ -17,6 +17,7 @@
 #include "board/keys.h"
 #include "protocol/command_loop.h"
 #include "protocol/fen_reader.h"
+#include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 
@@ -257,4 +258,15 @@ int EngineProcess::Wait(double timeoutSeconds) {
     usleep(2000);
   }
   return status_;
+}
+
+OpenInput::OpenInput() {
+  if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  SetInputDescriptor(fds_[0] >= 0 ? fds_[0] : 0);
+}
+
+OpenInput::~OpenInput() {
+  SetInputDescriptor(0);
+  if (fds_[0] >= 0) close(fds_[0]);
+  if (fds_[1] >= 0) close(fds_[1]);
 }

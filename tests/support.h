@@ -107,3 +107,17 @@ class QuietStdout {
  private:
   int saved_;
 };
+
+// Gives the engine's input a pipe that stays open while it lives: a search run in the test's
+// process thinks as it would in a GUI, where the end of input (ctest's standard input) would
+// end it as "quit" does.
+class OpenInput {
+ public:
+  OpenInput();
+  ~OpenInput();
+  OpenInput(const OpenInput&) = delete;
+  OpenInput& operator=(const OpenInput&) = delete;
+
+ private:
+  int fds_[2];
+};

@@ -1,8 +1,12 @@
 #include "search/classic/evaluate.h"
 
 #include "board/position.h"
+#include "search/transposition.h"
 
 int StaticScore() {
   int diff = position.redSum - position.blackSum;
+  // A set-up board full of rooks would reach the mate range: no static score gets there.
+  if (diff > kEvalLimit) diff = kEvalLimit;
+  if (diff < -kEvalLimit) diff = -kEvalLimit;
   return (position.side == kRed ? diff : -diff) + kTempo;
 }

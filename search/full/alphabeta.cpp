@@ -17,19 +17,24 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   ClearPv(position.ply);
   if (position.ply > selDepth) selDepth = position.ply;
 
-  // Step 2. A repetition ends the line; so does the deepest ply.
+  // Step 2. A repetition ends the line; so does the deepest ply. No line from here can beat a
+  // mate already found nearer the root: the window shrinks to the mates still possible.
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
   if (position.ply == kMaxPly) return EvaluateFull();
+  if (alpha < position.ply - kMateScore) alpha = position.ply - kMateScore;
+  if (beta > kMateScore - position.ply - 1) beta = kMateScore - position.ply - 1;
+  if (alpha >= beta) return alpha;
+  const bool pvNode = beta - alpha > 1;
 
-  // Step 3. Probe the table: a usable score ends the node, its move is tried first either way.
+  // Step 3. Probe the table: a usable score ends the node off the principal line (on it the
+  // node is searched, so that the line is whole); its move is tried first either way.
   int hashMove;
-  int s = TtProbe(alpha, beta, depth, hashMove);
-  if (s != kNoScore) return s;
+  int s = TtProbe(alpha, beta, depth, hashMove, true);
+  if (s != kNoScore && !pvNode) return s;
 
   const bool inCheck = position.records[position.recordCount - 1].inCheck;
   const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
-  const bool pvNode = beta - alpha > 1;
   int staticScore = kNoScore;
   if (!inCheck) {
     staticScore = EvaluateFull();
@@ -114,6 +119,9 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       bound = kBoundLower;
       bestMove = m;
       if (quiet) RecordBadQuiets(quietsTried, quietCount, depth);
+      // On the principal line a window cut down to the nearest mate fails high on that mate:
+      // its move still ends the line.
+      if (pvNode) SetPv(position.ply, m);
       break;
     }
     if (s > alpha) {

@@ -280,9 +280,8 @@ static int RedScore() {
   WeightSink sink;
   const int phase = ScoreBoard(position, sink);
   int red = position.redSum - position.blackSum + (sink.mg * phase + sink.eg * (kPhaseMax - phase)) / kPhaseMax;
-  constexpr int kLimit = kMateBound - 800;
-  if (red > kLimit) red = kLimit;
-  if (red < -kLimit) red = -kLimit;
+  if (red > kEvalLimit) red = kEvalLimit;
+  if (red < -kEvalLimit) red = -kEvalLimit;
   return red;
 }
 

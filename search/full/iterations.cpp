@@ -95,6 +95,11 @@ static double TimeScale(double changes, int stableIterations, int fall) {
 }
 
 void FullIterations(uint32_t start, int maxDepth) {
+  // A mate asked for may lie deeper than its plies: reductions shorten the lines searched.
+  if (searchLimits.mate > 0) {
+    const int reach = searchLimits.mate < kMaxPly / 4 ? 4 * searchLimits.mate + 2 : kMaxPly;
+    if (maxDepth < reach) maxDepth = reach;
+  }
   int lastScore = 0;
   Move lastBest = 0;
   int stableIterations = 0;
@@ -115,8 +120,9 @@ void FullIterations(uint32_t start, int maxDepth) {
     for (int fails = 0;;) {
       best = SearchRootMoves(depth, alpha, beta, start, window, reported);
       if (searchAborted) return;
-      if (window == kWindowInside) break;
-      delta *= 2;
+      // The whole window holds every score there is: nothing left to widen.
+      if (window == kWindowInside || (alpha <= -kMateScore && beta >= kMateScore)) break;
+      if (delta < kMateScore) delta *= 2;
       if (window == kWindowLow) {
         beta = (alpha + beta) / 2;
         alpha = best - delta;
@@ -133,8 +139,14 @@ void FullIterations(uint32_t start, int maxDepth) {
     TtStore(kBoundExact, best, depth, rootBestMove);
     RecordFullGoodMove(rootBestMove, depth);
     if (!reported) ReportRootLine(depth, best, start);
-    // A mate found either way will not change with more depth.
-    if (best > kMateBound || best < -kMateBound) return;
+    // A mate found (or a game ended by rule) may have a shorter one beside it, which the pruning
+    // passed over: the search deepens until no shorter one can exist, or until a mate asked for
+    // is found. Analysis and pondering go on deepening.
+    if (const int plies = MatePlies(best)) {
+      const int moves = MateMoves(best);
+      if (searchLimits.mate > 0 && moves > 0 && moves <= searchLimits.mate) return;
+      if (SearchTimed() && depth >= 2 * (plies > 0 ? plies : -plies)) return;
+    }
     // A weakened level begins no iteration once its nodes are spent.
     if (SkillNodesSpent()) return;
 

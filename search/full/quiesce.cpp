@@ -53,7 +53,12 @@ int FullQuiesce(int alpha, int beta) {
     if (s > best) {
       best = s;
       if (s >= beta) return s;
-      if (s > alpha) alpha = s;
+      // The captures (or evasions) that raise alpha end the principal line, a mate's last move
+      // among them.
+      if (s > alpha) {
+        alpha = s;
+        SetPv(position.ply, moves[i]);
+      }
     }
   }
   // Only in check can no move have been legal: mated.
