@@ -16,6 +16,7 @@
 #include "search/repetition.h"
 #include "search/search_state.h"
 #include "search/skill.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 // The book's move, unless the board refuses it or it leads into a position seen three times.
@@ -76,9 +77,11 @@ int Think(int makeMove) {
     rootMoveTotal = legal;
     rootBestMove = legal ? LastLegalMove() : 0;
     if (legal > 1 || (legal == 1 && analysing)) {
-      if (full)
+      if (full) {
+        StartHelpers(maxDepth);
         FullIterations(start, maxDepth);
-      else
+        StopHelpers();
+      } else
         ClassicIterations(start, maxDepth);
     }
     if (legal > 1 && !searchAborted)
