@@ -198,7 +198,7 @@ static void PrintStatus() {
 static bool StopsTheSearch(const char* word, const char* line) {
   static const char* const kWords[] = {"new",  "quit", "force", "white",  "black",
                                        "setboard", "edit", "undo", "remove", "result"};
-  static const char* const kIdleWords[] = {"go", "playother", "exit", "analyze", "memory", "option"};
+  static const char* const kIdleWords[] = {"go", "playother", "exit", "analyze", "memory", "cores", "option"};
   for (const char* w : kWords)
     if (!strcmp(word, w)) return true;
   if (listenMode == kListenOnMove) return false;
@@ -369,7 +369,7 @@ bool ExecuteLine(char* text) {
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
     printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
-    printf("feature analyze=1 memory=1\n");
+    printf("feature analyze=1 memory=1 smp=1\n");
     PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
@@ -431,6 +431,8 @@ bool ExecuteLine(char* text) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
     if (CommandNumber(line, word, number)) SetHashMegabytes(number);
+  } else if (!strcmp(word, "cores")) {
+    if (CommandNumber(line, word, number)) SetThreads(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
   } else if (IsMoveText(line)) {

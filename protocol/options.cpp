@@ -12,6 +12,7 @@
 #include "search/root.h"
 #include "search/search_state.h"
 #include "search/skill.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 static int ponderEnabled;
@@ -65,6 +66,9 @@ bool ParseSkill(const char* text, int& level) {
   return true;
 }
 
+void SetThreads(int count) { SetSearchThreads(count); }
+int Threads() { return SearchThreads(); }
+
 // The setters the table calls, for values given as text or for options that are only an action.
 static OptionResult SetHashText(const char* text) {
   // Leading digits, as a GUI's number box sends them; anything else leaves the size as it was,
@@ -89,6 +93,16 @@ static OptionResult SetStyleText(const char* text) {
   int style;
   if (!ParseStyle(text, style)) return kOptionBadValue;
   SetStyle(style);
+  return kOptionSet;
+}
+static OptionResult SetThreadsText(const char* text) {
+  // A number as the skill's is read, clamped here to the threads the machine takes.
+  char* end;
+  const long n = strtol(text, &end, 10);
+  if (end == text) return kOptionBadValue;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
+  if (*end) return kOptionBadValue;
+  SetThreads(n < 1 ? 1 : n > kMaxSearchThreads ? kMaxSearchThreads : int(n));
   return kOptionSet;
 }
 static OptionResult SetSkillText(const char* text) {
@@ -127,8 +141,12 @@ static constexpr EngineOption kOptions[] = {
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,
    nullptr, StartNewGameNow, nullptr, nullptr},
-  // Names UCCI adapters pass on from UCI: the engine plays xiangqi, on one thread.
-  {{nullptr, nullptr, "Threads|UCI_Variant"}, {0, 0, 0}, kIgnoredOption, 0, 0, 0, {},              nullptr,
+  // Threads for the full style (the classic one searches on one); listed up to 64, used up to
+  // the machine's cores, so that the list is the same on every machine. xboard sends "cores".
+  {{nullptr, "Threads", "threads|Threads"}, {0, 11, 10}, kSpinOption, 0, 1, kMaxSearchThreads, {}, "no thread count %s",
+   Threads, nullptr, SetThreadsText, nullptr},
+  // A name UCCI adapters pass on from UCI: the engine plays xiangqi.
+  {{nullptr, nullptr, "UCI_Variant"},   {0, 0, 0},  kIgnoredOption, 0, 0, 0,   {},                    nullptr,
    nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -34,6 +34,10 @@ int Skill();
 // Reads a whole number into level, clamped to 0..20 as a spin box would; false (level untouched)
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
+// Threads of a full-style search (1, the default, up to the machine's cores, at most 64); the
+// classic style searches on one whatever this says.
+void SetThreads(int count);
+int Threads();
 
 // The protocols, as the option table names its columns.
 enum Protocol : int { kXboardProtocol, kUciProtocol, kUcciProtocol, kProtocolCount };
