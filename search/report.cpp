@@ -15,6 +15,7 @@ void ReportRootLine(int depth, int score, uint32_t start) {
   if (!searchReporter || searchThreadIndex) return;
   SearchReport r;
   r.depth = depth;
+  r.multiPv = 0;
   r.selDepth = selDepth;
   r.score = score;
   r.elapsedMs = GetTickCount() - start;

@@ -12,6 +12,7 @@
 #include "search/classic/iterations.h"
 #include "search/full/alphabeta.h"
 #include "search/full/iterations.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
@@ -77,7 +78,9 @@ int Think(int makeMove) {
     rootMoveTotal = legal;
     rootBestMove = legal ? LastLegalMove() : 0;
     if (legal > 1 || (legal == 1 && analysing)) {
-      if (full) {
+      if (multiPvLines > 1) {
+        MultiPvIterations(full, start, maxDepth, legal);
+      } else if (full) {
         StartHelpers(maxDepth);
         FullIterations(start, maxDepth);
         StopHelpers();

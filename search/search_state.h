@@ -118,6 +118,7 @@ inline void SetPv(int ply, Move mv) {
 // middle of one (the same depth reported again).
 struct SearchReport {
   int depth;
+  int multiPv;  // the line's place among several (1 the best), 0 when a single line is searched
   int selDepth;
   int score;  // search units, for the side to move at the root
   uint32_t elapsedMs;
