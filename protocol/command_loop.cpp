@@ -15,6 +15,7 @@
 #include "rules/legality.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/threads.h"
 
 // Reads a decimal number the way "%d" does (blanks, a sign, at least one digit), saturating at
 // the int range instead of overflowing.
@@ -186,8 +187,8 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)nodeCount, rootDepth, rootMoveTotal - rootMovesDone,
-         rootMoveTotal);
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()), rootDepth,
+         rootMoveTotal - rootMovesDone, rootMoveTotal);
   if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
   printf("\n");
 }

@@ -71,8 +71,8 @@ void TtStore(int bound, int score, int depth, Move move) {
     if (!move && score >= -kRepLossScore) return;
     stored = score - position.ply;
   }
-  const uint64_t data = uint64_t(uint8_t(depth)) | uint64_t(uint8_t(bound)) << 8 | uint64_t(uint16_t(int16_t(stored))) << 16 |
-                        uint64_t(uint16_t(move)) << 32 | uint64_t(ttAge) << 48;
+  const uint64_t data = uint64_t(uint8_t(depth)) | uint64_t(uint8_t(bound)) << 8 |
+                        uint64_t(uint16_t(int16_t(stored))) << 16 | uint64_t(uint16_t(move)) << 32 | uint64_t(ttAge) << 48;
   StoreWord(e.data, data);
   StoreWord(e.check, PositionGuards() ^ data);
 }
