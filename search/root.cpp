@@ -84,8 +84,9 @@ int Think(int makeMove) {
         StartHelpers(maxDepth);
         FullIterations(start, maxDepth);
         StopHelpers();
-      } else
+      } else {
         ClassicIterations(start, maxDepth);
+      }
     }
     if (legal > 1 && !searchAborted)
       rootBestMove = SkillChooseMove(rootBestMove, rootDepth, full ? FullAlphaBeta : AlphaBeta);

@@ -3,7 +3,8 @@
 // the flag that aborts it, the listener that lets a front end hear its GUI while the search
 // runs, and the principal variation.
 //
-// How a front end drives a search (single-threaded throughout):
+// How a front end drives a search (from one thread, the main thread; the full style's helper
+// threads of search/threads.h never listen or report, and stop when the main thread does):
 //  - before it starts: set searchLimits (depth, nodes, infinite, ponder), moveTimeLimit and
 //    moveAbortLimit for a timed search, and searchListener;
 //  - while it runs: every few thousand nodes (the cadence of the clock poll, so the tree
