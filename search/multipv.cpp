@@ -1,11 +1,13 @@
 #include "search/multipv.h"
 
 #include "board/position.h"
+#include "rules/legality.h"
 #include "search/classic/iterations.h"
 #include "search/full/iterations.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/threads.h"
+#include "search/transposition.h"
 
 int multiPvLines = 1;
 
@@ -35,6 +37,24 @@ static Move FirstAllowedMove() {
   return 0;
 }
 
+// A line cut short where its search took a score from the table (the lines after the first
+// meet the first's entries) goes on by the table's moves, each checked on the board, up to
+// depth moves in all.
+static void LengthenFromTable(SearchReport& r, int depth) {
+  int played = 0;
+  for (; played < r.pvLength; played++)
+    if (!IsPseudoLegal(position, r.pv[played]) || !PlayMove(position, r.pv[played])) break;
+  r.pvLength = played;
+  while (r.pvLength < depth && r.pvLength < kMaxPly - 1) {
+    int hashMove;
+    TtProbe(-kMateScore, kMateScore, kMaxPly, hashMove);
+    if (!hashMove || !IsPseudoLegal(position, hashMove) || !PlayMove(position, hashMove)) break;
+    r.pv[r.pvLength++] = hashMove;
+    played++;
+  }
+  while (played-- > 0) TakeBackMove(position);
+}
+
 void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
   const int wanted = multiPvLines < rootMoves ? multiPvLines : rootMoves;
   const int baseExcluded = excludedMoveCount;
@@ -60,6 +80,7 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
       }
       if (searchAborted || !reportCame || lastReport.pvLength < 1) break;
       found[count] = lastReport;
+      LengthenFromTable(found[count], depth);
       if (!done && !count) firstFound = lastReport.pv[0];
       excludedMoves[excludedMoveCount++] = lastReport.pv[0];
     }
