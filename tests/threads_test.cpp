@@ -20,6 +20,20 @@
 
 namespace {
 
+// How much slower than a plain build the engine answers: ThreadSanitizer (and AddressSanitizer)
+// builds run it several times slower, so their bounds are as much wider.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 // The thread counts worth trying on this machine: 1, 2, 4 and 8 as far as it takes them.
 std::vector<int> ThreadCounts() {
   std::vector<int> counts;
@@ -128,7 +142,7 @@ TEST(SearchThreads, FloodOfCommandsLosesNoMove) {
       const double start = EngineProcess::Now();
       engine.Send(ender);
       ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5)) << ender;
-      EXPECT_LT(EngineProcess::Now() - start, 0.2) << ender;
+      EXPECT_LT(EngineProcess::Now() - start, 0.2 * kSlowdown) << ender;
     }
     EXPECT_EQ(engine.Wait(10), 0);
   }
@@ -151,7 +165,7 @@ TEST(SearchThreads, XboardQuestionMarkAndClock) {
   double start = EngineProcess::Now();
   engine.Send("?");
   ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
-  EXPECT_LT(EngineProcess::Now() - start, 0.2);
+  EXPECT_LT(EngineProcess::Now() - start, 0.2 * kSlowdown);
   engine.Send("level 0 0:02 0");
   engine.Send("time 100");
   start = EngineProcess::Now();
