@@ -2,15 +2,15 @@
 
 #include "search/skill.h"
 
-// Measured against MaxQi and Fairy-Stockfish at fixed settings, on a scale where MaxQi at 40
-// moves in 10 seconds is 1500; the levels between the measured ones are interpolated (the README
-// says which). Level 20 is the full engine, as strong as the clock lets it be.
+// Measured in the classic style against MaxQi and Fairy-Stockfish at fixed settings, on a scale
+// where MaxQi at 40 moves in 10 seconds is 1500: the even levels measured (18 and 20 pooled), the
+// odd ones interpolated, kept rising (the README has the figures). Level 20 is the full engine.
 // clang-format off
 const int kSkillElo[21] = {
-  //  0     1     2     3     4     5     6     7     8     9
-    600,  670,  740,  810,  880,  945, 1010, 1075, 1140, 1220,
-  // 10    11    12    13    14    15    16    17    18    19    20
-   1300, 1380, 1460, 1610, 1760, 1910, 2060, 2120, 2180, 2240, 2300,
+  // 0     1     2     3     4     5     6     7     8     9
+   150,  360,  570,  660,  740,  840,  940, 1060, 1170, 1290,
+  // 10   11    12    13    14    15    16    17    18    19    20
+  1410, 1440, 1480, 1690, 1890, 1940, 1980, 2070, 2160, 2170, 2180,
 };
 // clang-format on
 

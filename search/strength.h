@@ -6,7 +6,7 @@
 // nearest below it.
 extern const int kSkillElo[21];
 // The range a GUI may ask for: level 0's Elo to the full engine's.
-constexpr int kEloMin = 600;
-constexpr int kEloMax = 2300;
+constexpr int kEloMin = 150;
+constexpr int kEloMax = 2180;
 // The highest level whose Elo is at most elo (level 0 below its own).
 int SkillForElo(int elo);
