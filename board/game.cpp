@@ -12,11 +12,19 @@ int GamePlies() { return (StackHasDropped() ? game.droppedCount : 0) + position.
 
 bool GameIsFull() { return GamePlies() >= kMaxGamePlies; }
 
+// Takes back the newest record, a move or a passed turn (a null move).
+static void TakeBackRecord(BoardState& pos) {
+  if (pos.records[pos.recordCount - 1].move)
+    TakeBackMove(pos);
+  else
+    TakeBackNullMove(pos);
+}
+
 // The game's start, found by taking back every record of a copy of the untrimmed stack.
 static void RememberGameStart() {
   static BoardState start;
   start = position;
-  while (start.recordCount > 1) TakeBackMove(start);
+  while (start.recordCount > 1) TakeBackRecord(start);
   for (int r = 0; r < 10; r++)
     for (int f = 0; f < 9; f++) game.startGrid[9 * r + f] = start.squares[(r + 3) * 16 + f + 3];
   game.startSide = start.side;
@@ -40,7 +48,7 @@ void TrimGameRecords() {
 bool TakeBackGameMoves(int count) {
   if (count < 0 || count > GamePlies()) return false;
   if (count < position.recordCount) {
-    for (int i = 0; i < count; i++) TakeBackMove(position);
+    for (int i = 0; i < count; i++) TakeBackRecord(position);
     return true;
   }
   static Move moves[kMaxGamePlies];
@@ -57,7 +65,10 @@ bool TakeBackGameMoves(int count) {
   // Every move was legal when it was played, so the board takes each again.
   for (int i = 0; i < n; i++) {
     TrimGameRecords();
-    PlayMove(position, moves[i]);
+    if (moves[i])
+      PlayMove(position, moves[i]);
+    else
+      PlayNullMove(position);
   }
   return true;
 }

@@ -22,13 +22,15 @@ struct GameRecord {
 
 extern GameRecord game;
 
-// Moves made on the global position since it was set up; valid between searches.
+// Moves made on the global position since it was set up, a passed turn (a null move, which the
+// protocol's colour commands make) counting as one; valid between searches.
 int GamePlies();
 // True when the game has no room for another move.
 bool GameIsFull();
 // TrimRecords for the global position, keeping the records it drops in the game record.
 void TrimGameRecords();
-// Takes back the last count moves of the game on the global position: from the stack when it
-// holds them, else by setting up the game's start again and replaying the moves that remain.
+// Takes back the last count moves (passed turns included) of the game on the global position:
+// from the stack when it holds them, else by setting up the game's start again and replaying
+// the moves that remain.
 // False, with nothing changed, when the game has fewer moves.
 bool TakeBackGameMoves(int count);

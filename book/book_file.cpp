@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "board/tables.h"
 
 // The records are read straight into memory, so the in-memory layout must be the file's.
 static_assert(sizeof(BookRecord) == 8, "a book record is 8 bytes");
@@ -21,16 +24,59 @@ const char* bookInstalledPath = nullptr;
 BookRecord BookRecords[kBookCapacity];
 int BookCount;
 int bookReportOn = 1;
+int lastBookLoad = kBookMissing;
+void (*bookRefusalReporter)(const char* path, const char* why);
 
 static char bookPathSet[4096];
 static char bookBesideProgram[4096];
+// The path refused last, "" after anything else: a refusal is reported once in a row.
+static char lastRefusedPath[4096];
 
 int SetBookPath(const char* path) {
   if (!path) path = "";
   const size_t length = strlen(path);
   if (length >= sizeof bookPathSet) return 0;
   memcpy(bookPathSet, path, length + 1);
+  lastRefusedPath[0] = 0;
   return 1;
+}
+
+// Whether a piece can go from one board square to the other in a move: along a line, a step or
+// two on a diagonal (advisor, elephant), or a horse's jump.
+static bool IsBoardMove(int from, int to) {
+  if (!kBoardSquare[from] || !kBoardSquare[to] || from == to) return false;
+  const int rows = abs(SquareRow(to) - SquareRow(from)), files = abs(SquareFile(to) - SquareFile(from));
+  return rows == 0 || files == 0 || (rows == files && rows <= 2) || (rows == 1 && files == 2) || (rows == 2 && files == 1);
+}
+
+const char* BookShapeFault(const BookRecord* records, int count, int64_t size) {
+  static char text[96];
+  if (size % int64_t(sizeof(BookRecord))) {
+    snprintf(text, sizeof text, "its size, %lld bytes, is no whole number of 8-byte records", (long long)size);
+    return text;
+  }
+  if (count == 0) return "it holds no records";
+  for (int i = 0; i < count; i++) {
+    if (i > 0 && records[i].key < records[i - 1].key) {
+      snprintf(text, sizeof text, "its keys are out of order at record %d", i + 1);
+      return text;
+    }
+    if (!IsBoardMove(records[i].move & 255, records[i].move >> 8)) {
+      snprintf(text, sizeof text, "record %d holds no move on the board", i + 1);
+      return text;
+    }
+  }
+  return nullptr;
+}
+
+// A file refused: no book from now on, and the reason said unless it was just said for the path.
+static int RefuseBook(const char* path, const char* why) {
+  BookCount = 0;
+  if (strcmp(path, lastRefusedPath)) {
+    snprintf(lastRefusedPath, sizeof lastRefusedPath, "%s", path);
+    if (bookRefusalReporter) bookRefusalReporter(path, why);
+  }
+  return lastBookLoad = kBookRefused;
 }
 
 const char* BookPathSet() { return bookPathSet; }
@@ -63,12 +109,12 @@ int OpenFirstBook(const char* const* paths, int count) {
   return -1;
 }
 
-// Replaces the loaded book by the file's whole records, at most kBookCapacity of them; when no
+// Replaces the loaded book by the file's records, at most kBookCapacity of them; when no usual
 // place holds a book the last book stays. Only the records actually read are counted, so a file
 // that shrinks between the size and the read leaves no stale records in use.
 // Plain descriptors rather than stdio: the reset runs while the engine plays, and a FILE would
 // take heap memory.
-void LoadBook() {
+int LoadBook() {
   const char* places[3] = {bookPathSet, nullptr, nullptr};
   int count = 1;
   if (!bookPathSet[0]) {
@@ -77,8 +123,14 @@ void LoadBook() {
     places[2] = BookBesideProgram();
     count = 3;
   }
-  const int fd = OpenFirstBook(places, count);
-  if (fd < 0) return;
+  int fd = -1, opened = 0;
+  for (; opened < count && fd < 0; opened++) fd = OpenFirstBook(places + opened, 1);
+  if (fd < 0) {
+    if (bookPathSet[0]) return RefuseBook(bookPathSet, "it cannot be read");
+    lastRefusedPath[0] = 0;
+    return lastBookLoad = kBookMissing;
+  }
+  const char* path = places[opened - 1];
   off_t size = lseek(fd, 0, SEEK_END);
   off_t records = size > 0 ? size / off_t(sizeof(BookRecord)) : 0;
   if (records > kBookCapacity) records = kBookCapacity;
@@ -92,6 +144,12 @@ void LoadBook() {
     }
   }
   close(fd);
-  BookCount = int(got / sizeof(BookRecord));
+  const int whole = int(got / sizeof(BookRecord));
+  if (const char* why = BookShapeFault(BookRecords, whole, got < wanted ? int64_t(got) : int64_t(size)))
+    return RefuseBook(path, why);
+  BookCount = whole;
+  lastRefusedPath[0] = 0;
+  lastBookLoad = kBookLoaded;
   if (bookReportOn) printf("%s: Success opening book Size = [%d (of %lu)].\n", "LoadBook", BookCount, (unsigned long)sizeof(BookRecord));
+  return kBookLoaded;
 }

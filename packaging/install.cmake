@@ -18,7 +18,8 @@ foreach(name quorvex quorvex-perft quorvex-bench quorvex-makebook)
   endif()")
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/book/data/BOOK.DAT DESTINATION ${QUORVEX_GAMES_DATADIR}/quorvex)
-install(FILES ${PACKAGING_DIR}/quorvex.eng DESTINATION ${QUORVEX_GAMES_DATADIR}/plugins/xboard)
+# Two entries in XBoard's engine lists: the engine as it starts, and the full style.
+install(FILES ${PACKAGING_DIR}/quorvex.eng ${PACKAGING_DIR}/quorvex-full.eng DESTINATION ${QUORVEX_GAMES_DATADIR}/plugins/xboard)
 install(FILES ${PACKAGING_DIR}/quorvex.png DESTINATION ${QUORVEX_GAMES_DATADIR}/plugins/logos)
 
 # The manual page names the installed paths; it and the changelog go out compressed, as Debian
@@ -59,8 +60,8 @@ It plays its opening moves from a book made from 27,759 master games and
 otherwise searches by iterative deepening with a principal-variation
 alpha-beta search.
 
-XBoard lists the engine in its engine menus from the plugin file this
-package installs.")
+XBoard lists the engine in its engine menus from the plugin files this
+package installs, once as it starts and once in its stronger full style.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

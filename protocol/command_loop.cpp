@@ -8,8 +8,10 @@
 
 #include "board/game.h"
 #include "board/position.h"
+#include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
+#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
@@ -65,8 +67,35 @@ static void SetBoard(const char* line) {
   // the reader an empty text.
   const char* fen = line + strlen("setboard");
   while (IsBlank(*fen)) fen++;
-  int result = SetUpGame(fen);
-  if (result < 0) printf("error: bad FEN(%d)\n", result);
+  const int result = SetUpGame(fen);
+  if (result >= 0) return;
+  if (result == kFenImpossible)
+    printf("error: illegal position: %s\n", fenSetupFault);
+  else
+    printf("error: bad FEN(%d)\n", result);
+  // As the protocol asks; the old game goes on, the engine only following it.
+  printf("tellusererror Illegal position\n");
+  EnterForceMode();
+}
+
+static void SetTurn(int turn, int engine, const char* word) {
+  if (const char* refusal = SetColours(turn, engine)) printf("Error (%s): %s\n", refusal, word);
+}
+
+// "variant NAME": xiangqi is the one variant played.
+static void SetVariant(const char* line) {
+  const char* name = line + strlen("variant");
+  while (IsBlank(*name)) name++;
+  size_t n = 0;
+  while (name[n] && !IsBlank(name[n])) n++;
+  if (n != 7 || strncmp(name, "xiangqi", 7)) printf("Error (unsupported variant): %s\n", line);
+}
+
+// "memory N": the table takes what fits in N MB within its range; a size out of range is said.
+static void SetMemory(int megabytes) {
+  const int taken = SetHashMegabytes(megabytes);
+  if (megabytes < 1 || megabytes > kMaxHashMegabytes)
+    printf("Error (out of range, the table takes %d MB): memory %d\n", taken, megabytes);
 }
 
 // Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
@@ -369,7 +398,7 @@ bool ExecuteLine(char* text) {
   int number = 0;
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
-    printf("feature setboard=1 myname=\"Quorvex 0.6\"\n");
+    printf("feature setboard=1 myname=\"%s\"\n", EngineName());
     printf("feature analyze=1 memory=1 smp=1\n");
     PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
@@ -386,10 +415,16 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "ping")) {
     if (CommandNumber(line, word, number)) printf("pong %d\n", number);
   } else if (!strcmp(word, "white")) {
-    SetColours(kRedColour, kBlackColour);
+    SetTurn(kRedColour, kBlackColour, word);
   } else if (!strcmp(word, "black")) {
-    SetColours(kBlackColour, kRedColour);
-  } else if (!strcmp(word, "random")) {
+    SetTurn(kBlackColour, kRedColour, word);
+  } else if (!strcmp(word, "random") || !strcmp(word, "accepted") || !strcmp(word, "rejected") ||
+             !strcmp(word, "computer") || !strcmp(word, "name") || !strcmp(word, "rating") || !strcmp(word, "ics") ||
+             !strcmp(word, "nps") || !strcmp(word, "egtpath")) {
+    // What the GUI tells of the features, the opponent, the server and the tablebases changes
+    // nothing here: no node budget, no tablebases ("cores" sets the threads, below).
+  } else if (!strcmp(word, "variant")) {
+    SetVariant(line);
   } else if (!strcmp(word, "st")) {
     if (CommandNumber(line, word, number)) SetTimeControl(1, int64_t(number) * 1000, 0);
   } else if (!strcmp(word, "sd")) {
@@ -431,7 +466,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
-    if (CommandNumber(line, word, number)) SetHashMegabytes(number);
+    if (CommandNumber(line, word, number)) SetMemory(number);
   } else if (!strcmp(word, "cores")) {
     if (CommandNumber(line, word, number)) SetThreads(number);
   } else if (!strcmp(word, "option")) {
@@ -444,10 +479,16 @@ bool ExecuteLine(char* text) {
   return true;
 }
 
+// A book file refused, in the GUI's words: XBoard shows the user a tellusererror.
+static void ReportBookRefused(const char* path, const char* why) {
+  printf("tellusererror Book file %s refused: %s; playing without a book\n", path, why);
+}
+
 void StartEngine() {
   signal(SIGINT, SIG_IGN);
   printf("tellics say     Quorvex 0.6_WB\n");
   printf("tellics say     by Veldor\n");
+  bookRefusalReporter = ReportBookRefused;
   StartEngineState();
   analysing = false;
   depthLimit = kMaxPly;

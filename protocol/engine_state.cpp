@@ -117,30 +117,58 @@ void StartEngineState() {
   postEnabled = 0;
 }
 
+static int ColourToMove() { return position.side == kRed ? kRedColour : kBlackColour; }
+
 int SetUpGame(const char* fen) {
-  int result = ReadFenBoard(fen);
+  const int result = ReadPlayableFen(fen);
   if (result < 0) return result;
   ResetEngine(boardGrid);
   if (result == 2) GiveBlackTheMove(position);
+  turnNow = ColourToMove();
   engineNow = kNoColour;
   return result;
 }
 
 int StartGameAt(const char* fen) {
   int result = 0;
-  if (fen)
-    result = SetupFenPosition(position, fen);
-  else
+  if (fen) {
+    result = ReadPlayableFen(fen);
+    if (result < 0) return result;
+    SetupPosition(position, boardGrid);
+    if (result == 2) GiveBlackTheMove(position);
+  } else {
     SetupPosition(position, nullptr);
-  if (result < 0) return result;
-  turnNow = position.side == kRed ? kRedColour : kBlackColour;
+  }
+  turnNow = ColourToMove();
   engineNow = kNoColour;
   return result;
 }
 
-void SetColours(int turn, int engine) {
+// The move of the game's record back places from the newest (0 the newest; 0 for a passed
+// turn), on the stack or among the records a trim dropped; back is below GamePlies().
+static Move GameRecordMove(int back) {
+  const int onStack = position.recordCount - 1;
+  if (back < onStack) return position.records[onStack - back].move;
+  return game.dropped[game.droppedCount - 1 - (back - onStack)].move;
+}
+
+const char* SetColours(int turn, int engine) {
+  const int side = turn == kRedColour ? kRed : kBlack;
+  if (position.side != side) {
+    if (GamePlies() > 0 && !GameRecordMove(0)) {
+      // Passing back: the turn passed before is taken back, so that the game is as it was.
+      TakeBackGameMoves(1);
+    } else {
+      // Passing in check would leave the king to be taken.
+      if (KingUnderAttack(position)) return "the side to move is in check";
+      if (GameIsFull()) return "game too long";
+      TrimGameRecords();
+      PlayNullMove(position);
+    }
+  }
   turnNow = turn;
   engineNow = engine;
+  return nullptr;
 }
 
 void EnterForceMode() { engineNow = kNoColour; }
@@ -161,8 +189,16 @@ bool ApplyOpponentMove(Move mv) {
 }
 
 bool TakeBackMoves(int count) {
-  if (!TakeBackGameMoves(count)) return false;
-  if (count % 2) turnNow = OtherColour(turnNow);
+  // Passed turns on top of a move go back with it.
+  const int plies = GamePlies();
+  int records = 0;
+  for (int taken = 0; taken < count; taken++) {
+    while (records < plies && !GameRecordMove(records)) records++;
+    if (records == plies) return false;
+    records++;
+  }
+  TakeBackGameMoves(records);
+  turnNow = ColourToMove();
   return true;
 }
 

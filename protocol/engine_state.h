@@ -90,16 +90,19 @@ void StartEngineState();
 // A new game from the start position: red to move, the engine playing black, the clock at the
 // start of its first period.
 void NewGame();
-// Sets up FEN text as the game, in force mode; the turn is left as it was. Returns
-// ReadFenBoard's result; on an error nothing changes.
+// Sets up FEN text as the game, its side to move to move, in force mode. Returns
+// ReadPlayableFen's result; on an error (a board no game reaches included) nothing changes.
 int SetUpGame(const char* fen);
 // Sets up FEN text as the position of a UCI or UCCI game, or the start position when fen is
 // null: its side to move is to move, the engine only follows the game, and unlike SetUpGame
-// nothing is reset. Returns SetupFenPosition's result (0 for the start position); on an error
+// nothing is reset. Returns ReadPlayableFen's result (0 for the start position); on an error
 // nothing changes.
 int StartGameAt(const char* fen);
-// Who is to move and which colour the engine plays.
-void SetColours(int turn, int engine);
+// Who is to move and which colour the engine plays. Where the board has the other side to move
+// the turn is passed on it: a null move in the game's records, so that its key, repetitions
+// and take-backs follow (passing back takes the pass back). Returns null, or why nothing
+// changed: passing in check, or no room in the game.
+const char* SetColours(int turn, int engine);
 // The engine follows the game without playing.
 void EnterForceMode();
 // The engine plays the colour to move, from a fresh period count.
@@ -110,8 +113,8 @@ inline bool EngineToMove() { return turnColour == engineColour; }
 // Makes the opponent's move and passes the turn; false, with nothing changed, when it is not a
 // legal move. The caller checks GameIsFull (board/game.h) first.
 bool ApplyOpponentMove(Move mv);
-// Takes back count game moves (the turn passes for an odd count), or none and false when the
-// game has fewer.
+// Takes back count game moves, each with the passed turns after it, or none and false when the
+// game has fewer; the side then to move is to move.
 bool TakeBackMoves(int count);
 
 // Sets moveTimeLimit and moveAbortLimit for one move on this clock, as the style budgets it.

@@ -2,14 +2,19 @@
 
 #include <cstring>
 
+#include "rules/setup_check.h"
+
 BoardGrid boardGrid;
+const char* fenSetupFault;
 
 static int PieceKindOfLetter(int c) {
   switch (c) {
     case 'K': return kKing;
     case 'A': return kAdvisor;
-    case 'E': return kElephant;
-    case 'H': return kHorse;
+    case 'E':
+    case 'B': return kElephant;
+    case 'H':
+    case 'N': return kHorse;
     case 'R': return kRook;
     case 'C': return kCannon;
     case 'P': return kPawn;
@@ -28,6 +33,16 @@ int SetupFenPosition(BoardState& pos, const char* text) {
   SetupPosition(pos, boardGrid);
   if (result == 2) GiveBlackTheMove(pos);
   return result;
+}
+
+int ReadPlayableFen(const char* text) {
+  const int result = ReadFenBoard(text);
+  if (result < 0) return result;
+  static BoardState scratch;
+  SetupPosition(scratch, boardGrid);
+  if (result == 2) GiveBlackTheMove(scratch);
+  fenSetupFault = SetupFault(scratch);
+  return fenSetupFault ? kFenImpossible : result;
 }
 
 int ReadFenBoard(const char* text) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +10,6 @@
 #include "protocol/input.h"
 #include "protocol/uci.h"
 #include "protocol/ucci.h"
-#include "search/search_state.h"
 
 FrontEnd FrontEndOfLine(const char* line) {
   while (IsBlank(*line)) line++;
@@ -25,16 +23,6 @@ FrontEnd FrontEndOfLine(const char* line) {
 static bool HoldsWord(const char* line) {
   while (IsBlank(*line)) line++;
   return *line != 0;
-}
-
-// True once a line has come (or the input has ended) within ms milliseconds.
-static bool AwaitInput(int ms) {
-  const uint32_t start = GetTickCount();
-  while (!PollInput() && !InputEnded()) {
-    if (GetTickCount() - start >= uint32_t(ms)) return false;
-    usleep(2000);
-  }
-  return true;
 }
 
 // The oldest line, its first kInputLineSize - 1 characters, the rest of it dropped (as the
@@ -57,12 +45,12 @@ static bool ReadShortLine(char* line) {
 void RunFrontEnd() {
   // Ignored from the start, whichever protocol follows.
   signal(SIGINT, SIG_IGN);
-  // UCI and UCCI GUIs speak first, at once. A session that says nothing for a while is an
-  // xboard one (a person at a terminal, or a GUI that waits to see the engine up): it gets the
-  // banner unasked, as it always did.
+  // A person at a terminal sees the banner at once, as always; a GUI on a pipe gets it once its
+  // first line shows that it speaks xboard, so that a UCI or UCCI GUI that waits before it
+  // speaks sees only its own protocol's lines.
   // Lines that come before the choice are kept whole, in case they are UCI's.
   KeepLongLines(true);
-  const bool started = !AwaitInput(kBannerWaitMs);
+  const bool started = isatty(0);
   if (started) {
     StartEngine();
     fflush(stdout);

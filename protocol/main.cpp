@@ -2,30 +2,51 @@
 #include <cstring>
 
 #include "protocol/front_end.h"
+#include "protocol/options.h"
+#include "search/search_state.h"
 
 static const char kUsage[] =
-    "usage: quorvex [--help | --version]\n"
+    "usage: quorvex [--style classic|full] | --help | --version\n"
     "Quorvex is a Xiangqi engine for chess GUIs such as XBoard: started without arguments, it\n"
     "reads xboard protocol commands (or UCI or UCCI ones, when the first is uci or ucci) on\n"
     "standard input and answers on standard output. Its opening book is ../quorvex/BOOK.DAT,\n"
-    "else the installed BOOK.DAT, else the one beside the program. See quorvex(6).\n";
+    "else the installed BOOK.DAT, else the one beside the program. See quorvex(6).\n"
+    "  --style classic|full  the style it plays in from the start: Classic (the default) or\n"
+    "                        Full, the stronger one (the Style option changes it later)\n";
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && !strcmp(argv[1], "--help")) {
+  int style = kStyleClassic;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (argc == 2 && !strcmp(arg, "--help")) {
       fputs(kUsage, stdout);
       return 0;
     }
-    if (argc == 2 && !strcmp(argv[1], "--version")) {
+    if (argc == 2 && !strcmp(arg, "--version")) {
       puts("Quorvex " QUORVEX_VERSION);
       return 0;
     }
-    if (argc > 2)
+    const char* name = nullptr;
+    if (!strcmp(arg, "--style") && i + 1 < argc)
+      name = argv[++i];
+    else if (!strncmp(arg, "--style=", 8))
+      name = arg + 8;
+    if (name) {
+      if (!ParseStyle(name, style)) {
+        fprintf(stderr, "quorvex: no style '%s': classic or full (try --help)\n", name);
+        return 2;
+      }
+      continue;
+    }
+    if (!strcmp(arg, "--style"))
+      fputs("quorvex: --style wants classic or full (try --help)\n", stderr);
+    else if (!strcmp(arg, "--help") || !strcmp(arg, "--version"))
       fputs("quorvex: too many arguments (try --help)\n", stderr);
     else
-      fprintf(stderr, "quorvex: unknown argument '%s' (try --help)\n", argv[1]);
+      fprintf(stderr, "quorvex: unknown argument '%s' (try --help)\n", arg);
     return 2;
   }
+  SetStyle(style);
   RunFrontEnd();
   return 0;
 }

@@ -42,6 +42,8 @@ int PonderEnabled() { return ponderEnabled; }
 void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
 int Style() { return searchStyle; }
 
+const char* EngineName() { return searchStyle == kStyleFull ? "Quorvex 0.6 Full" : "Quorvex 0.6"; }
+
 bool ParseStyle(const char* text, int& style) {
   if (!strcasecmp(text, "Classic")) {
     style = kStyleClassic;
@@ -162,7 +164,7 @@ static OptionResult SetSkillText(const char* text) {
 // clang-format off
 static constexpr EngineOption kOptions[] = {
   // names: xboard, UCI, UCCI           listed  kind            start min max  choices                refusal
-  {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, 2048, {},                    nullptr,
+  {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, kMaxHashMegabytes, {},                   nullptr,
    HashMegabytes, nullptr, SetHashText, nullptr},
   {{"Clear table", "Clear Hash", nullptr}, {4, 2, 0}, kButtonOption, 0, 0, 0, {},                  nullptr,
    nullptr, ClearHashNow, nullptr, nullptr},

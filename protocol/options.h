@@ -12,7 +12,9 @@ bool SetBookFile(const char* path);
 // The book file set, "" when none is.
 const char* BookFile();
 // Sizes the transposition table to the largest power of two entries that fits in megabytes
-// MB (1 MB to 2 GB); the default is 16 MB. Returns the size in MB.
+// MB (1 MB to 2 GB, a size beyond taken as the nearer end); the default is 16 MB. Returns the
+// size in MB.
+constexpr int kMaxHashMegabytes = 2048;
 int SetHashMegabytes(int megabytes);
 int HashMegabytes();
 // The table is kept from one move to the next (1) or cleared before each search (0, the
@@ -26,6 +28,9 @@ int PonderEnabled();
 // The search style, kStyleClassic (the default) or kStyleFull.
 void SetStyle(int style);
 int Style();
+// The name the engine gives itself to the GUI: "Quorvex 0.6", and "Quorvex 0.6 Full" in the full
+// style, so that a GUI's lists and game records tell the two apart.
+const char* EngineName();
 // Reads "Classic" or "Full" (any case) into style; false for anything else.
 bool ParseStyle(const char* text, int& style);
 // The skill level, 0 (weakest) to 20 (the full engine, the default).

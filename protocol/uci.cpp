@@ -7,7 +7,7 @@
 #include "protocol/uci_common.h"
 
 static void PrintIdentity() {
-  printf("id name Quorvex 0.6\n");
+  printf("id name %s\n", EngineName());
   printf("id author Veldor\n");
   // Short lines: some adapters cut long option lines.
   PrintUciOptions(kUciDialect);

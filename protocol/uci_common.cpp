@@ -1,7 +1,5 @@
 #include "protocol/uci_common.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -108,6 +106,10 @@ static bool SetUpUciFen(const char* board, const char* side) {
     return false;
   }
   result = StartGameAt(text);
+  if (result == kFenImpossible) {
+    printf("info string illegal position: %s; the position is unchanged\n", fenSetupFault);
+    return false;
+  }
   if (result < 0) {
     printf("info string bad FEN (%d): %s; the position is unchanged\n", result, FenErrorText(result));
     return false;
@@ -317,10 +319,15 @@ bool ReadUciLine(char* line, int size) {
   return true;
 }
 
+static void ReportBookRefused(const char* path, const char* why) {
+  printf("info string book file %s refused: %s; playing without a book\n", path, why);
+}
+
 void StartUciEngine() {
   signal(SIGINT, SIG_IGN);
   KeepLongLines(true);
   bookReportOn = 0;
+  bookRefusalReporter = ReportBookRefused;
   StartEngineState();
 }
 
@@ -359,11 +366,8 @@ static void SetUciPath(const EngineOption& option, const char* path) {
     printf("info string book path too long: the book file is unchanged\n");
     return;
   }
-  // A file that cannot be read keeps the book there was.
-  if (*path && access(path, R_OK) != 0)
-    printf("info string cannot read book file %s\n", path);
-  else if (*path)
-    printf("info string book file %s: %d records\n", path, BookCount);
+  // A file refused has been said by the book's reporter.
+  if (*path && lastBookLoad == kBookLoaded) printf("info string book file %s: %d records\n", path, BookCount);
 }
 
 void SetUciOption(const EngineOption* option, const char* name, const char* value, UciDialect dialect) {

@@ -201,11 +201,12 @@ TEST(Allocation, CommandLinesAllocateNothing) {
 }
 
 // "new" and "setboard" reset the engine and reload the book, which must not take heap memory
-// either (a FILE would).
+// either (a FILE would); nor does checking a board that is then refused.
 TEST(Allocation, EngineResetAllocatesNothing) {
   static const char* const kLines[] = {
       "new",
-      "setboard 3ak4/9/9/9/9/9/9/2h1R4/9/3K5 b",
+      "setboard 3aka3/9/9/9/9/9/4P4/9/9/3K1R3 b",
+      "setboard 4k4/9/9/9/9/9/9/9/9/4K4 w",  // refused: the kings face each other
       "setboard rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w",
   };
   ExpectLinesAllocateNothing(kLines, int(sizeof kLines / sizeof kLines[0]));
@@ -222,12 +223,12 @@ TEST(Allocation, UciAndUcciLinesAllocateNothing) {
       "position startpos moves h2e2 h9g7", "go depth 3", "go wtime 1000 btime 1000 movestogo 10 depth 3",
       "position fen 3k5/R8/9/9/9/9/p8/9/9/1R2K4 b", "go depth 3", "position fen 4k4/9/9 w",
       "position startpos moves h2e2 h2e2", "go perft 2", "setoption name RanksFromOne value true",
-      "fen 4k4/9/9/9/9/9/9/9/9/4K4 r moves e1d1", "go searchmoves e10e9 depth 2", "joho bogus",
+      "fen 4k4/9/9/9/9/9/9/9/3K5/9 r moves d2d1", "go searchmoves e10e9 depth 2", "joho bogus",
       "setoption name Nonsense value 1",
   };
   static const char* const kUcci[] = {
       "ucci", "setoption usemillisec true", "setoption usebook false", "position startpos moves h2e2",
-      "banmoves h9g7", "go time 5000 increment 0 depth 3", "position fen 4r4/9/9/9/9/9/9/9/8r/3K5 w", "go depth 2",
+      "banmoves h9g7", "go time 5000 increment 0 depth 3", "position fen 4rk3/9/9/9/9/9/9/9/8r/3K5 w", "go depth 2",
       "bogus",
   };
   static char line[kUciLineSize];

@@ -235,7 +235,8 @@ TEST(FenReader, Results) {
       {"9R/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenNoSlash},
       {"8/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
       {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEH w", kFenBadPiece},
-      {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
+      {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", 1},
+      {"rheqkaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
       {"rheakaehr/09/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
       {"rheak aehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
       {" rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kFenBadPiece},
@@ -250,6 +251,11 @@ TEST(FenReader, Results) {
   EXPECT_EQ(boardGrid[0], 20);
   EXPECT_EQ(boardGrid[9 * 2 + 1], 21);
   EXPECT_EQ(boardGrid[9 * 9 + 4], 8);
+  // N and B, as UCI GUIs write them, are the horse and the elephant.
+  BoardGrid heGrid;
+  memcpy(heGrid, boardGrid, sizeof heGrid);
+  ASSERT_EQ(ReadFenBoard("rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w"), 1);
+  EXPECT_EQ(memcmp(heGrid, boardGrid, sizeof heGrid), 0);
 }
 
 // A game longer than the record stack keeps working: the stack is trimmed to its newest records,

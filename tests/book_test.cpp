@@ -43,8 +43,10 @@ class BookTest : public ::testing::Test {
     BuildKeyTables();
     BookCount = 0;
     SetupPosition(position, nullptr);
+    bookRefusalReporter = [](const char* path, const char* why) { printf("refused %s: %s\n", path, why); };
   }
   void TearDown() override {
+    bookRefusalReporter = nullptr;
     BookCount = 0;
     bookInstalledPath = installed_;
     SetBookPath(nullptr);
@@ -65,6 +67,11 @@ class BookTest : public ::testing::Test {
       bytes.append(reinterpret_cast<const char*>(b), 8);
     }
     WriteBytes(bytes);
+  }
+  // Puts the records in memory as the loaded book, whatever their shape.
+  static void UseRecords(const std::vector<BookRecord>& records) {
+    memcpy(BookRecords, records.data(), records.size() * sizeof(BookRecord));
+    BookCount = int(records.size());
   }
   // Loads the book as a reset does and returns what it printed.
   static std::string Load() {
@@ -136,11 +143,11 @@ TEST(Mirror, ReflectsBoardKeepsSideAndKey) {
 
 TEST_F(BookTest, LoadLineAndCount) {
   std::vector<BookRecord> records(16390, BookRecord{0, 0, 0});
-  for (size_t i = 0; i < records.size(); i++) records[i] = BookRecord{uint32_t(i), uint16_t(i), 1};
+  for (size_t i = 0; i < records.size(); i++) records[i] = BookRecord{uint32_t(i), uint16_t(M("h2e2")), 1};
   struct Case {
     size_t bytes;
     int count;
-  } cases[] = {{100 * 8, 100}, {100 * 8 + 5, 100}, {7, 0}, {0, 0}, {16385 * 8, 16384}, {16390 * 8, 16384}};
+  } cases[] = {{100 * 8, 100}, {16385 * 8, 16384}, {16390 * 8, 16384}, {8, 1}};
   const std::string all(reinterpret_cast<const char*>(records.data()), records.size() * 8);
   for (const Case& c : cases) {
     WriteBytes(all.substr(0, c.bytes));
@@ -148,6 +155,51 @@ TEST_F(BookTest, LoadLineAndCount) {
     EXPECT_EQ(c.count, BookCount) << c.bytes << " bytes";
     EXPECT_EQ(0, memcmp(BookRecords, records.data(), size_t(BookCount) * 8));
   }
+}
+
+// A file is a book only with a book's shape; anything else is refused, said once in a row, and
+// the engine then plays without a book rather than with the one before.
+TEST_F(BookTest, FileWithoutTheShapeIsRefused) {
+  const BookRecord good{100, uint16_t(M("h2e2")), 1};
+  auto bytesOf = [](const std::vector<BookRecord>& r) {
+    return std::string(reinterpret_cast<const char*>(r.data()), r.size() * 8);
+  };
+  auto record = [](uint32_t key, int from, int to) { return BookRecord{key, uint16_t(from | to << 8), 1}; };
+  const int a0 = M("a0a1") & 255, e0 = M("e0e1") & 255;
+  struct Case {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"root:x:0:0:root:/root:/bin/sh\n", "its size, 30 bytes, is no whole number of 8-byte records"},
+      {bytesOf({good}) + "1234567", "its size, 15 bytes, is no whole number of 8-byte records"},
+      {"", "it holds no records"},
+      {bytesOf({good, BookRecord{99, good.move, 1}}), "its keys are out of order at record 2"},
+      {bytesOf({good, record(101, 0, 0)}), "record 2 holds no move on the board"},
+      {bytesOf({record(1, a0, a0)}), "record 1 holds no move on the board"},
+      {bytesOf({record(1, a0, a0 - 16 * 9 + 8)}), "record 1 holds no move on the board"},  // a0i9
+      {bytesOf({record(1, a0, a0 - 16 + 3)}), "record 1 holds no move on the board"},  // a0d1
+      {bytesOf({record(1, a0, a0 - 32 + 1), record(2, e0, e0 - 34)}), nullptr},       // a horse, an elephant
+      {bytesOf({record(1, a0, a0 + 16)}), "record 1 holds no move on the board"},     // below the board
+  };
+  for (const Case& c : cases) {
+    WriteBook({good, good});
+    ASSERT_EQ(Line(2), Load());
+    WriteBytes(c.bytes);
+    const std::string said = Load();
+    if (c.why) {
+      EXPECT_EQ("refused ../quorvex/BOOK.DAT: " + std::string(c.why) + "\n", said) << c.why;
+      EXPECT_EQ(0, BookCount) << c.why;
+      EXPECT_EQ("", Load()) << c.why << ": said again";
+    } else {
+      EXPECT_EQ(Line(int(c.bytes.size() / 8)), said);
+    }
+  }
+  // A book path set to a file that cannot be read is refused too, and so no book is played.
+  WriteBook({good});
+  ASSERT_EQ(Line(1), Load());
+  ASSERT_EQ(1, SetBookPath((folder_.path() + "/missing.dat").c_str()));
+  EXPECT_EQ("refused " + folder_.path() + "/missing.dat: it cannot be read\n", Load());
+  EXPECT_EQ(0, BookCount);
 }
 
 TEST_F(BookTest, MissingFileIsSilentAndKeepsTheBook) {
@@ -216,11 +268,11 @@ TEST_F(BookTest, DirectLookupThenMirrorWithReflectedMove) {
   ASSERT_NE(own, mirrored);
 
   // Stored only as the mirror image: h2e2 there is b2e2 here. A record naming squares off the
-  // board (square 15 reflects outside the array) is skipped.
+  // board (square 15 reflects outside the array), which no book file passes with, is skipped
+  // all the same when it is in memory.
   std::vector<BookRecord> book = {{mirrored, uint16_t(M("h2e2")), 7}, {mirrored, uint16_t(ComposeMove(15, 15)), 9},
                                   {mirrored, uint16_t(ComposeMove(0xAA, 15)), 9}};
-  WriteBook(book);
-  Load();
+  UseRecords(book);
   std::vector<int> weights;
   EXPECT_EQ(std::vector<Move>{M("b2e2")}, Candidates(&weights));
   EXPECT_EQ(std::vector<int>{7}, weights);
@@ -234,8 +286,7 @@ TEST_F(BookTest, DirectLookupThenMirrorWithReflectedMove) {
   // record's move fails the test (a0a5 runs into the own pawn).
   book.push_back({own, uint16_t(M("a0a5")), 3});
   std::stable_sort(book.begin(), book.end(), [](const BookRecord& x, const BookRecord& y) { return x.key < y.key; });
-  WriteBook(book);
-  Load();
+  UseRecords(book);
   position = p;
   EXPECT_EQ(std::vector<Move>{}, Candidates());
   EXPECT_EQ(0, PickBookMove());
@@ -389,7 +440,12 @@ TEST_F(BookTest, ShippedBookRebuildsByteForByte) {
 TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
   const std::string installed = folder_.path() + "/installed.dat", chosen = folder_.path() + "/chosen.dat";
   auto write = [](const std::string& path, int records) {
-    std::ofstream(path, std::ios::binary) << std::string(size_t(records) * 8, '\0');
+    std::string bytes;
+    for (int i = 0; i < records; i++) {
+      const BookRecord r{uint32_t(i), uint16_t(M("h2e2")), 1};
+      bytes.append(reinterpret_cast<const char*>(&r), 8);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
   };
   write(installed, 3);
   write(chosen, 5);
@@ -407,12 +463,12 @@ TEST_F(BookTest, FirstRegularFileOfThePlacesWins) {
   write("BOOK.DAT", 2);
   EXPECT_EQ(Line(2), Load());
 
-  // A set path overrides every place; set to a missing file, the last book stays.
+  // A set path overrides every place; set to a missing file, it is refused and no book is used.
   ASSERT_EQ(1, SetBookPath(chosen.c_str()));
   EXPECT_EQ(Line(5), Load());
   ASSERT_EQ(1, SetBookPath((folder_.path() + "/missing.dat").c_str()));
-  EXPECT_EQ("", Load());
-  EXPECT_EQ(5, BookCount);
+  EXPECT_EQ("refused " + folder_.path() + "/missing.dat: it cannot be read\n", Load());
+  EXPECT_EQ(0, BookCount);
   EXPECT_EQ(0, SetBookPath(std::string(5000, 'x').c_str()));  // too long: the setting stays
   EXPECT_EQ("", Load());
   ASSERT_EQ(1, SetBookPath(""));

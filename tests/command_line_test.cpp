@@ -138,6 +138,99 @@ TEST_F(CommandLineTest, RefusedSetboardKeepsPositionAndSide) {
   EXPECT_EQ(position.side, kRed);
 }
 
+// "white" and "black" give the turn to that side on the board too, by passing the move where the
+// board's side differs, so the engine never moves for the wrong colour and the key stays the
+// board's; passing back takes the pass back (XBoard's "black ... white go" leaves the game as it
+// was), "undo" takes a move back with the passes after it, and a side in check cannot pass.
+TEST_F(CommandLineTest, ColourCommandsSetTheSideToMove) {
+  const uint32_t startKey = Run("new\n").slotKey;
+  Run("force\n");
+  EngineState s = Run("black\n");
+  EXPECT_EQ(s.side, kBlack);
+  EXPECT_EQ(s.turn, kBlackColour);
+  EXPECT_EQ(s.engine, kRedColour);
+  EXPECT_EQ(s.plies, 1);
+  EXPECT_EQ(Run("force\n").output, "");
+  EXPECT_EQ(Run("h2e2\n").output, "you entered a7aa\nIllegal move:h2e2\n\n");
+  s = Run("white\n");
+  EXPECT_EQ(s.side, kRed);
+  EXPECT_EQ(s.plies, 0);
+  EXPECT_EQ(s.slotKey, startKey);
+  EXPECT_EQ(PositionFault(position), nullptr);
+
+  // A pass between two red moves: the board, its key and the take-backs agree.
+  Run("force\n");
+  Run("h2e2\n");
+  s = Run("white\n");
+  EXPECT_EQ(s.side, kRed);
+  EXPECT_EQ(s.turn, kRedColour);
+  EXPECT_EQ(Run("force\n").output, "");
+  EXPECT_EQ(Run("h0g2\n").plies, 3);
+  EXPECT_EQ(PositionFault(position), nullptr);
+  EXPECT_EQ(Run("b7e7\n").output, "you entered 5754\n");
+  EXPECT_EQ(Run("undo\n").side, kBlack);
+  s = Run("undo\n");
+  EXPECT_EQ(s.side, kRed);
+  EXPECT_EQ(s.turn, kRedColour);
+  EXPECT_EQ(s.plies, 2);
+  s = Run("undo\n");
+  EXPECT_EQ(s.plies, 0);
+  EXPECT_EQ(s.side, kRed);
+  EXPECT_EQ(s.slotKey, startKey);
+  EXPECT_EQ(Run("undo\n").output, "Error (no move to take back): undo\n");
+
+  // A move after a pass goes back alone; the pass before it stays, and no move is left to take.
+  Run("black\n");
+  Run("force\n");
+  Run("h9g7\n");
+  s = Run("undo\n");
+  EXPECT_EQ(s.plies, 1);
+  EXPECT_EQ(s.side, kBlack);
+  EXPECT_EQ(s.turn, kBlackColour);
+  EXPECT_EQ(Run("remove\n").output, "Error (no move to take back): remove\n");
+
+  // Red in check cannot hand the move to black, whose rook could take the king.
+  Run("setboard 3k5/9/9/9/9/9/9/9/4r4/4K4 w\n");
+  const EngineState before = Run("force\n");
+  s = Run("black\n");
+  EXPECT_EQ(s.output, "Error (the side to move is in check): black\n");
+  s.output = before.output;
+  EXPECT_EQ(s, before);
+
+  // "black" and "go": the engine plays black's move from the start.
+  Run("new\n");
+  Run("force\n");
+  Run("black\n");
+  Run("go\n");
+  SetTimeLeft(50);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunLoopStep(), kStepMoved);
+  testing::internal::GetCapturedStdout();
+  const Move played = position.records[position.recordCount - 1].move;
+  BoardState blackFirst;
+  SetUpFen("rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR b", blackFirst);
+  EXPECT_TRUE(IsLegal(blackFirst, played)) << MoveToText(played);
+  EXPECT_EQ(position.side, kRed);
+  EXPECT_EQ(turnColour, kRedColour);
+}
+
+// A board no game reaches is refused in the protocol's words as well as the engine's own; the
+// game before it goes on, in force mode.
+TEST_F(CommandLineTest, ImpossibleBoardKeepsTheGame) {
+  Run("new\n");
+  Run("h2e2\n");
+  const EngineState before = Run("ping 1\n");
+  EngineState s = Run("setboard 4k4/4R4/9/9/9/9/9/9/9/3K5 w\n");
+  EXPECT_EQ(s.output, "error: illegal position: black is in check but not to move\ntellusererror Illegal position\n");
+  EXPECT_EQ(s.engine, kNoColour);
+  s.output = before.output;
+  s.engine = before.engine;
+  EXPECT_EQ(s, before);
+  s = Run("setboard 4k4/9/9/9/9/9/9/9/9/4K4 w\n");
+  EXPECT_EQ(s.output, "error: illegal position: the kings face each other\ntellusererror Illegal position\n");
+  EXPECT_EQ(s.plies, 1);
+}
+
 // The rest of a line longer than the buffer belongs to that line: it is read and dropped, never
 // run as a command of its own, whatever it holds and wherever the cut falls.
 TEST_F(CommandLineTest, OverlongLineIsAnsweredOnce) {

@@ -253,15 +253,15 @@ TEST_F(GameTest, MoveLinesAcceptedExactlyWhenLegal) {
       {kStartFen, "e3e5", false, "pawn moving two"},
       {kStartFen, "e3d3", false, "pawn sideways before the river"},
       {"4k4/9/9/9/4p4/9/9/9/9/3KR4 w", "e0e9", false, "rook taking the king across a pawn"},
-      {"4k4/9/9/9/9/9/9/9/9/3KR4 w", "e0e9", true, "rook taking the king on an open file"},
+      {"4k4/9/9/9/9/9/9/9/9/3K1R3 w", "f0e0", true, "rook checking on an open file"},
       {"3k5/9/9/9/9/4P4/9/9/9/4K4 w", "e4e3", false, "pawn moving back"},
       {"3k5/9/9/9/4P4/9/9/9/9/4K4 w", "e5d5", true, "pawn sideways past the river"},
-      {"3k5/9/9/9/9/9/9/2E6/9/4K4 w", "c2e4", true, "elephant to the river"},
+      {"3k5/9/9/9/9/9/9/E8/9/4K4 w", "a2c4", true, "elephant to the river"},
       {"3k5/9/9/9/9/2E6/9/9/9/4K4 w", "c4e6", false, "elephant across the river"},
       {"3k5/9/9/9/9/9/9/9/9/3A1K3 w", "d0c1", false, "advisor out of the palace"},
       {"5k3/9/9/9/9/9/9/9/9/3K5 w", "d0c0", false, "king out of the palace"},
       {"3k5/9/9/9/9/9/9/9/9/4K4 w", "e0d0", false, "king facing the other king"},
-      {"4k4/9/9/9/9/9/9/9/4R4/4K4 w", "e1d1", false, "uncovering the king"},
+      {"4k4/9/9/9/9/9/9/9/4C4/4K4 w", "e1d1", false, "uncovering the king"},
   };
   for (const Case& c : cases) {
     Send(std::string("setboard ") + c.fen);

@@ -133,14 +133,17 @@ class Statistics(unittest.TestCase):
 
 
 class Referee(unittest.TestCase):
-    def play(self, setup, moves):
+    def play(self, setup, moves, *flags):
         text = setup + '\n' + ''.join('move %s\n' % mv for mv in moves) + 'quit\n'
-        out = subprocess.run([os.path.join(BUILD, 'tools', 'referee')], input=text, capture_output=True,
-                             universal_newlines=True, check=True).stdout.splitlines()
-        return out[1:]
+        out = subprocess.run([os.path.join(BUILD, 'tools', 'referee')] + list(flags), input=text,
+                             capture_output=True, universal_newlines=True, check=True).stdout.splitlines()
+        return out[setup.count('\n') + 1:]
 
     def test_verdicts(self):
         rook_checks = ['a1a9', 'e9e8', 'a9a8', 'e8e9', 'a8a9', 'e9e8', 'a9a8', 'e8e9', 'a8a9']
+        horse_chase = ['c4d6', 'b5a5', 'd6c4', 'a5b5'] * 2 + ['c4d6']
+        checks_chase = ['a8a9', 'e9e8', 'a9a8', 'e8e9'] * 2 + ['a8a9']
+        horses = ['h0g2', 'h9g7', 'g2h0', 'g7h9', 'h0g2', 'h9g7', 'g2h0']
         cases = [  # setup, moves, answer to the last move
             ('new', ['h2e2'], 'ok *'),
             ('new', ['h2e3'], 'illegal'),
@@ -152,12 +155,34 @@ class Referee(unittest.TestCase):
             ('fen 3k5/9/9/9/9/9/9/9/4R4/4K4 w', ['e1d1'], 'ok 1-0 checkmate'),  # with the kings' file
             ('fen 3k5/9/4R4/9/9/9/9/9/9/4K4 w', ['e7e8'], 'ok 1-0 no legal move'),
             ('fen 4k4/9/9/9/9/9/9/9/4R4/4K4 w', ['e1d1'], 'illegal'),  # opens the kings' file
+            # A horse chasing a rook: the rook's side repeats first, and the game goes on until
+            # the chaser repeats too, as XBoard judges it.
+            ('fen 5k3/9/9/9/1r7/2H6/9/9/9/3K5 w', horse_chase[:8], 'ok *'),
+            ('fen 5k3/9/9/9/1r7/2H6/9/9/9/3K5 w', horse_chase, 'ok 0-1 perpetual chase by red'),
+            ('fen 5k3/9/9/9/1c5r1/2H6/9/9/9/3K5 w', horse_chase[:8], 'ok 1/2-1/2 repetition'),  # protected
+            # Red checks, black's king steps uncover a cannon on the rook: the checker loses.
+            ('fen 4k1e1c/R5h1c/9/9/9/9/9/9/9/3K5 w', checks_chase, 'ok 0-1 perpetual check by red'),
+            ('rules 3\nfen 3k3h1/9/9/9/9/9/9/9/9/R3K2H1 w', horses[:6], 'ok 1/2-1/2 move limit'),
+            # A check and its answer do not count, a capture resets.
+            ('rules 3\nfen 3k3h1/9/9/9/9/9/9/9/9/R3K2H1 w', ['a0a9', 'd9d8'] + horses[:6], 'ok 1/2-1/2 move limit'),
+            ('rules 3\nfen 3k3h1/9/6P2/9/9/9/9/9/9/R3K2H1 w', ['h0g2', 'h9i7', 'g2h0', 'i7h9', 'h0g2', 'h9g7'],
+             'ok *'),
+            ('rules 0\nfen 3k3h1/9/9/9/9/9/9/9/9/R3K2H1 w', horses[:7], 'ok *'),
         ]
         for setup, moves, last in cases:
             with self.subTest(setup=setup, moves=moves):
                 answers = self.play(setup, moves)
                 self.assertEqual(answers[-1], last)
                 self.assertTrue(all(a == 'ok *' for a in answers[:-1]), answers)
+
+    def test_the_move_limit_is_set_by_flag_or_command(self):
+        shuffle = ['h0g2', 'h9g7', 'g2h0', 'g7h9'] * 2
+        self.assertEqual(self.play('new', shuffle[:6], '--rule-moves', '3')[-1], 'ok 1/2-1/2 move limit')
+        referee = os.path.join(BUILD, 'tools', 'referee')
+        p = subprocess.run([referee], input='rules x\nrules 0\n', capture_output=True, universal_newlines=True)
+        self.assertEqual(p.stdout.splitlines(), ['error: bad move limit: x', 'ok'])
+        p = subprocess.run([referee, '--rule-moves', '-1'], input='quit\n', capture_output=True, universal_newlines=True)
+        self.assertEqual(p.returncode, 2)
 
 
 class Openings(unittest.TestCase):

@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -208,8 +210,8 @@ TEST(UciNotation, FenFormsSetUpTheSameBoard) {
       {"fen rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", kStartFen},
       {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR r moves", kStartFen},
       {"fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR", kStartFen},
-      {"fen 3k5/4a4/2n1b4/9/9/9/9/2B1N4/4A4/4K4 b 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
-      {"fen 3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b - - 0 1", "3k5/4a4/2h1e4/9/9/9/9/2E1H4/4A4/4K4 b"},
+      {"fen 3k5/4a4/2n1b4/9/9/9/9/4B1N2/4A4/4K4 b 0 1", "3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b"},
+      {"fen 3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b - - 0 1", "3k5/4a4/2h1e4/9/9/9/9/4E1H2/4A4/4K4 b"},
       {"startpos moves h2e2 h9g7", "rheakae1r/9/1c4hc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RHEAKAEHR w"},
   };
   for (const Case& c : cases) {
@@ -419,6 +421,8 @@ TEST(Protocol, InterruptIsIgnored) {
   close(fromEngine[1]);
   FILE* out = fdopen(fromEngine[0], "r");
   char line[256];
+  // On a pipe the banner comes once the first line shows that the GUI speaks xboard.
+  ASSERT_EQ(write(toEngine[1], "xboard\n", 7), 7);
   ASSERT_TRUE(fgets(line, sizeof line, out));  // the banner: the engine is up
   kill(pid, SIGINT);
   usleep(100000);
@@ -434,6 +438,57 @@ TEST(Protocol, InterruptIsIgnored) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rest, "tellics say     by Veldor\npong 3\n");
+}
+
+// A UCI or UCCI GUI sees only its protocol's lines, however long it waits before it speaks; on a
+// pipe an xboard GUI gets the banner with its first line, and a person at a terminal at once.
+TEST(FrontEnd, BannerOnlyForXboard) {
+  const EngineFolder folder;
+  const std::string cd = "cd '" + folder.path() + "' && ";
+  for (const char* first : {"uci", "ucci"}) {
+    const CommandRun run = RunCommand(cd + "(sleep 1.5; printf '" + first + "\\nquit\\n') | '" QUORVEX_ENGINE "'");
+    EXPECT_EQ(run.status, 0) << first;
+    EXPECT_EQ(run.out.rfind("id name Quorvex", 0), 0u) << first << ": " << run.out;
+  }
+  const CommandRun xboard = RunCommand(cd + "(sleep 1.5; printf 'ping 1\\n') | '" QUORVEX_ENGINE "'");
+  EXPECT_EQ(xboard.out, "tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\npong 1\n");
+
+  // Standard input a terminal: the banner comes before any line is typed.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  int fromEngine[2];
+  ASSERT_EQ(pipe(fromEngine), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(slave.c_str(), O_RDWR);
+    if (tty < 0 || chdir(folder.path().c_str()) != 0) _exit(99);
+    dup2(tty, 0);
+    dup2(fromEngine[1], 1);
+    close(fromEngine[0]);
+    execl(QUORVEX_ENGINE, QUORVEX_ENGINE, (char*)nullptr);
+    _exit(98);
+  }
+  close(fromEngine[1]);
+  pollfd p = {fromEngine[0], POLLIN, 0};
+  std::string out;
+  char buf[256];
+  for (int waited = 0; out.find("by Veldor\n") == std::string::npos && waited < 100; waited++)
+    if (poll(&p, 1, 50) > 0) {
+      const ssize_t n = read(fromEngine[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+  EXPECT_EQ(out, "tellics say     Quorvex 0.6_WB\ntellics say     by Veldor\n");
+  ASSERT_EQ(write(master, "quit\n", 5), 5);
+  int status;
+  waitpid(pid, &status, 0);
+  close(fromEngine[0]);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:
@@ -538,8 +593,9 @@ TEST(Protocol, FullStyleMovesInTimeOnATinyClock) {
   EXPECT_LT(EngineProcess::Now() - start, 0.7);
 }
 
-// --help and --version answer and exit; any other argument is refused on standard error with
-// status 2, before the engine starts.
+// --help and --version answer and exit; --style chooses the style the engine starts in, which
+// its option lists show as the value in force; any other argument is refused on standard error
+// with status 2, before the engine starts.
 TEST(Protocol, CommandLineArguments) {
   struct Case {
     const char* args;
@@ -547,11 +603,15 @@ TEST(Protocol, CommandLineArguments) {
     const char* out;  // the start of standard output
     const char* err;  // a part of standard error
   } cases[] = {
-      {"--help", 0, "usage: quorvex [--help | --version]\n", ""},
+      {"--help", 0, "usage: quorvex [--style classic|full] | --help | --version\n", ""},
       {"--version", 0, "Quorvex 0.6\n", ""},
       {"-v", 2, "", "quorvex: unknown argument '-v'"},
       {"xboard", 2, "", "unknown argument 'xboard'"},
       {"--help --version", 2, "", "too many arguments"},
+      {"--style full --help", 2, "", "too many arguments"},
+      {"--style", 2, "", "--style wants classic or full"},
+      {"--style quick", 2, "", "no style 'quick'"},
+      {"--style=", 2, "", "no style ''"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' " + std::string(c.args) + " </dev/null");
@@ -565,6 +625,28 @@ TEST(Protocol, CommandLineArguments) {
     if (!*c.err) {
       EXPECT_EQ("", err) << c.args;
     }
+  }
+}
+
+TEST(Protocol, StyleFromTheCommandLine) {
+  struct Case {
+    const char* args;
+    const char* input;
+    const char* listed;  // the line that shows the style in force
+  } cases[] = {
+      {"", "xboard\nprotover 2\n", "feature option=\"Style -combo *Classic /// Full\""},
+      {"--style full", "xboard\nprotover 2\n", "feature option=\"Style -combo Classic /// *Full\""},
+      {"--style=Full", "uci\n", "option name Style type combo default Full var Classic var Full"},
+      {"--style full --style classic", "ucci\n", "option style type combo default Classic var Classic var Full"},
+      // The full style's name tells the two apart in a GUI's lists and game records.
+      {"--style full", "xboard\nprotover 2\n", "feature setboard=1 myname=\"Quorvex 0.6 Full\""},
+      {"--style full", "uci\n", "id name Quorvex 0.6 Full"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run =
+        RunCommand("printf '" + std::string(c.input) + "' | '" QUORVEX_ENGINE "' " + c.args + " 2>&1");
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_NE(("\n" + run.out).find(std::string("\n") + c.listed + "\n"), std::string::npos) << c.args << ": " << run.out;
   }
 }
 
@@ -705,7 +787,7 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
 // before them is answered first, as it came first.
 TEST_F(Listening, StoppingCommandsGiveNoMove) {
   for (const char* command : {"force", "new", "undo", "remove", "white", "result 1-0 {adjudication}",
-                              "setboard 4k4/9/9/9/9/9/9/9/9/4K4 w"}) {
+                              "setboard 3k5/9/9/9/9/9/9/9/9/4K4 w"}) {
     StartLongThink();
     engine.Send("ping 1");
     engine.Send(command);

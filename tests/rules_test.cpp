@@ -1,23 +1,28 @@
-// Move generation, the single-move test and perft.
+// Move generation, the single-move test, perft, and the rules of repetition and of the move limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/game.h"
 #include "board/keys.h"
 #include "board/mirror.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "protocol/fen_reader.h"
+#include "rules/chase.h"
 #include "rules/legality.h"
+#include "rules/move_limit.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "rules/setup_check.h"
 #include "tests/support.h"
 
 namespace {
@@ -617,6 +622,8 @@ TEST(PerftTool, PrintsEachRootMoveThenTheTotal) {
   EXPECT_EQ(RunPerft(std::string("1 '") + fen + "'").out, "e0e1 1\ne0f0 1\nnodes 2\n");
   EXPECT_EQ(RunPerft(std::string("3 ") + fen).out, "e0e1 3\ne0f0 3\nnodes 6\n");
   EXPECT_EQ(RunPerft("2 '3k5/9/9/9/4r4/9/9/9/3r1r3/4K4 w'").out, "nodes 0\n");
+  // The letters N and B, as UCI GUIs write the horse and the elephant.
+  EXPECT_EQ(RunPerft("2 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'").out, run.out);
 }
 
 TEST(PerftTool, RefusesBadArguments) {
@@ -629,14 +636,283 @@ TEST(PerftTool, RefusesBadArguments) {
       {"3x", "usage: perft DEPTH [FEN]"},
       {"0", "usage: perft DEPTH [FEN]"},
       {"-1", "usage: perft DEPTH [FEN]"},
-      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w'", "error: bad FEN(-15)\n"},
+      {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RXEAKAEXR w'", "error: bad FEN(-15)\n"},
       {"1 '9/9/9/9/9/9/9/9/9 w'", "error: bad FEN(-10)\n"},
       {"1 'rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR r'", "error: bad FEN(-12)\n"},
   };
+  // Asked for, the usage goes to standard output with status 0, and each tool names itself as
+  // it is called (quorvex-perft, quorvex-bench once installed).
+  for (const char* tool : {"perft", "bench"}) {
+    const std::string copy = std::string(QUORVEX_TOOLS_DIR) + "/quorvex-test-" + tool;
+    ASSERT_EQ(RunCommand("cp '" + std::string(QUORVEX_TOOLS_DIR) + "/" + tool + "' '" + copy + "'").status, 0);
+    const CommandRun help = RunCommand("'" + copy + "' --help");
+    EXPECT_EQ(help.status, 0) << tool;
+    EXPECT_EQ(help.out.rfind("usage: quorvex-test-" + std::string(tool) + " ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << tool;
+    unlink(copy.c_str());
+  }
   for (const Case& c : cases) {
     CommandRun run = RunPerft(c.args);
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(run.err.substr(0, strlen(c.errStart)), c.errStart) << c.args;
+  }
+}
+
+// The rules of repetition and the move limit. Every case was also played through XBoard 4.9.1
+// (-repeatsToDraw 3, its Xiangqi adjudication on), which gave the same verdicts.
+namespace {
+
+std::vector<std::string> Words(const char* text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string SquareText(Square sq) { return std::string(MoveToText(sq)).substr(0, 2); }
+
+}  // namespace
+
+TEST(MoveChases, NewThreatsOnPiecesTheOpponentCannotRetake) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    const char* chased;  // squares after the move, in the order found
+  } cases[] = {
+      {"5k3/9/9/9/1r7/2H6/9/9/9/3K5 w", "c4d6", "b5"},         // horse on an unprotected rook
+      {"5k3/9/9/9/1r5r1/2H6/9/9/9/3K5 w", "c4d6", "b5"},       // on a protected one: worth more
+      {"5k3/9/9/9/1c5r1/2H6/9/9/9/3K5 w", "c4d6", ""},         // a protected cannon is not
+      {"5k3/9/9/9/1c7/2H6/9/9/9/3K5 w", "c4d6", "b5"},         // an unprotected one is
+      {"5k3/4h4/9/9/9/2P1P4/9/2C6/9/3K5 w", "c2e2", "e8"},     // a cannon over a screen
+      {"5k3/9/9/9/9/R1H2h3/9/9/9/3K5 w", "c4b6", "f4"},        // a rook's line opened
+      {"5k3/9/9/9/9/9/9/9/r8/3K4R w", "i0i1", ""},             // a rook that can take back
+      {"9/9/3k5/5r3/6P2/9/9/9/9/4K4 w", "g5f5", ""},           // pawns do not chase
+      {"r8/3k5/9/9/9/9/9/9/5K3/4p4 w", "f1e1", ""},            // nor does the king
+      {"4k4/9/9/R8/9/9/9/9/9/3K5 w", "a6e6", ""},              // a king attacked is check
+      {"4k4/9/9/4p4/R8/9/9/9/9/3K5 w", "a5a6", ""},            // a pawn on its own side
+      {"4k4/9/9/9/R8/4p4/9/9/9/3K5 w", "a5a4", "e4"},          // one across the river
+      {"9/9/5k3/9/9/9/9/9/2H6/4K2Hr w", "i0i1", ""},           // moving on, still attacking
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+    SetUpFen(c.fen);
+    const Snapshot before = Take(position);
+    Square chased[kMaxChased];
+    const int n = MoveChases(position, M(c.move), chased);
+    std::string text;
+    for (int i = 0; i < n; i++) text += (i ? " " : "") + SquareText(chased[i]);
+    EXPECT_EQ(text, c.chased);
+    EXPECT_EQ(Describe(Take(position)), Describe(before));
+    EXPECT_EQ(PositionFault(position), nullptr);
+  }
+}
+
+TEST(JudgeCycle, ChecksAndChasesThroughARepetition) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* cycle;  // played three times over less its last move: the third occurrence
+    bool checks[2], chases[2];
+    int loser;
+  } cases[] = {
+      {"horse chases an unprotected rook", "5k3/9/9/9/1r7/2H6/9/9/9/3K5 w", "c4d6 b5a5 d6c4 a5b5",
+       {false, false}, {true, false}, kRed},
+      {"horse chases a protected rook", "5k3/9/9/9/1r5r1/2H6/9/9/9/3K5 w", "c4d6 b5a5 d6c4 a5b5",
+       {false, false}, {true, false}, kRed},
+      {"a protected cannon is not chased", "5k3/9/9/9/1c5r1/2H6/9/9/9/3K5 w", "c4d6 b5a5 d6c4 a5b5",
+       {false, false}, {false, false}, -1},
+      {"cannon chases over a screen", "5k3/4h4/9/9/9/2P1P4/9/2C6/9/3K5 w", "c2e2 e8c7 e2c2 c7e8",
+       {false, false}, {true, false}, kRed},
+      {"a rook that flees still attacking does not chase", "9/9/5k3/9/9/9/9/9/2H5r/4K2H1 w",
+       "h0g2 i1f1 g2h0 f1i1", {false, false}, {true, false}, kRed},
+      {"check against chase: the checker loses", "4k1e1c/R5h1c/9/9/9/9/9/9/9/3K5 w", "a8a9 e9e8 a9a8 e8e9",
+       {true, false}, {false, false}, kRed},
+      {"a pawn does not chase", "9/9/3k5/5r3/6P2/9/9/9/9/4K4 w", "g5f5 f6g6 f5g5 g6f6",
+       {false, false}, {false, false}, -1},
+      {"a king does not chase", "r8/3k5/9/9/9/9/9/9/5K3/4p4 w", "f1e1 e0f0 e1f1 f0e0",
+       {false, false}, {false, false}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUpFen(c.fen);
+    const std::vector<std::string> cycle = Words(c.cycle);
+    const int plies = 2 * int(cycle.size());
+    for (int round = 0; round < 2; round++)
+      for (const std::string& mv : cycle) {
+        EXPECT_EQ(GameRepetitionPlies(2), 0) << "before " << mv;
+        PlayGameMove(position, M(mv.c_str()));
+      }
+    ASSERT_EQ(GameRepetitionPlies(2), plies);
+    EXPECT_EQ(GameRepetitionPlies(1), plies / 2);
+    CycleConduct conduct;
+    ASSERT_TRUE(JudgeCycle(position, plies, conduct));
+    EXPECT_EQ(conduct.checks[kRed], c.checks[kRed]);
+    EXPECT_EQ(conduct.checks[kBlack], c.checks[kBlack]);
+    EXPECT_EQ(conduct.chases[kRed], c.chases[kRed]);
+    EXPECT_EQ(conduct.chases[kBlack], c.chases[kBlack]);
+    EXPECT_EQ(RepetitionLoser(conduct), c.loser);
+    // Not over a stretch longer than the stack holds.
+    EXPECT_FALSE(JudgeCycle(position, position.recordCount, conduct));
+  }
+}
+
+TEST(RepetitionLoser, TieRules) {
+  struct Case {
+    bool checks[2], chases[2];
+    int loser;
+  } cases[] = {
+      {{false, false}, {false, false}, -1},   {{true, false}, {false, false}, kRed},
+      {{false, true}, {false, false}, kBlack}, {{true, true}, {false, false}, -1},     // both check
+      {{false, false}, {true, false}, kRed},   {{false, false}, {false, true}, kBlack},
+      {{false, false}, {true, true}, -1},      // both chase
+      {{true, false}, {false, true}, kRed},    // check against chase: the checker loses
+      {{false, true}, {true, false}, kBlack},
+  };
+  for (const Case& c : cases) {
+    const CycleConduct conduct{{c.checks[0], c.checks[1]}, {c.chases[0], c.chases[1]}, {0, 0}};
+    EXPECT_EQ(RepetitionLoser(conduct), c.loser) << c.checks[0] << c.checks[1] << c.chases[0] << c.chases[1];
+  }
+}
+
+TEST(JudgeCycle, CheckAgainstChaseHasTheOtherSideChasing) {
+  // Each king step uncovers a cannon on the checking rook; the tie rules never look at it, as
+  // the check decides, so the chases are read move by move here.
+  SetUpFen("4k1e1c/R5h1c/9/9/9/9/9/9/9/3K5 w");
+  Square chased[kMaxChased];
+  Play({"a8a9"});
+  ASSERT_EQ(MoveChases(position, M("e9e8"), chased), 1);
+  EXPECT_EQ(SquareText(chased[0]), "a9");
+  Play({"e9e8", "a9a8"});
+  ASSERT_EQ(MoveChases(position, M("e8e9"), chased), 1);
+  EXPECT_EQ(SquareText(chased[0]), "a8");
+}
+
+TEST(MoveLimit, CountedAsXboardCountsIt) {
+  // The ply at which XBoard 4.9.1 drew each game with -ruleMoves 3 (-repeatsToDraw 0).
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* moves;
+    int drawnAt;  // 1-based ply, 0: not drawn
+  } cases[] = {
+      {"quiet moves", "3k3h1/9/9/9/9/9/9/9/9/R3K2H1 w", "h0g2 h9g7 g2h0 g7h9 h0g2 h9g7 g2h0", 6},
+      {"a pawn's advance resets", kStartFen,
+       "h0g2 h9g7 g2h0 g7h9 a3a4 h9g7 h0g2 g7h9 g2h0 h9g7 h0g2 g7h9", 11},
+      {"a sideways step does not", "3k3h1/9/3P5/9/9/9/9/9/9/R4K1H1 w", "h0g2 h9g7 d7c7 g7h9 g2h0 h9g7 h0g2", 6},
+      {"a check and its answer do not count", "3k3h1/9/9/9/9/9/9/9/9/R3K2H1 w",
+       "a0a9 d9d8 h0g2 h9g7 g2h0 g7h9 h0g2 h9g7 g2h0", 8},
+      {"a check on the move that would reach it", "3k3h1/8r/9/9/9/9/9/9/9/R3K2H1 w",
+       "h0g2 h9g7 g2h0 g7h9 h0g2 i8e8 e0f0 e8i8 f0e0", 8},
+      {"a capture on the move that would reach it", "3k3h1/9/6P2/9/9/9/9/9/9/R3K2H1 w",
+       "h0g2 h9i7 g2h0 i7h9 h0g2 h9g7 g2h0 g7h9 h0g2 h9g7 g2h0 g7h9 h0g2", 12},
+      {"a checking pawn advance takes one more off", "3k3h1/9/3P5/9/9/9/9/9/9/R4K1H1 w",
+       "d7d8 d9e9 h0g2 h9g7 g2h0 g7h9 h0g2 h9g7 g2h0 g7h9", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUpFen(c.fen);
+    int drawnAt = 0, count = 0, ply = 0;
+    for (const std::string& mv : Words(c.moves)) {
+      const bool resets = ResetsMoveLimit(position, M(mv.c_str()));
+      const bool wasInCheck = KingUnderAttack(position);
+      PlayGameMove(position, M(mv.c_str()));
+      ply++;
+      count = NextMoveLimitCount(count, resets, KingUnderAttack(position), wasInCheck);
+      EXPECT_EQ(MoveLimitCount(position), count) << "after " << mv;
+      if (!drawnAt && MoveLimitReached(count, 3)) drawnAt = ply;
+    }
+    EXPECT_EQ(drawnAt, c.drawnAt);
+    EXPECT_FALSE(MoveLimitReached(count, 0));
+  }
+}
+
+TEST(MoveLimit, WalkAgreesWithTheMoveByMoveCountInRandomGames) {
+  // Random games, long enough for the stack to be trimmed; each position's walk back must give
+  // the count kept move by move, and judging a repetition must leave the position as it was.
+  uint32_t seed = 12345;
+  for (int g = 0; g < 6; g++) {
+    SetUpFen(kStartFen);
+    int count = 0;
+    for (int ply = 0; ply < 400; ply++) {
+      const std::vector<Move> legal = LegalMoves(position);
+      if (legal.empty()) break;
+      const Move mv = legal[NextRandom(seed) % legal.size()];
+      const bool resets = ResetsMoveLimit(position, mv);
+      const bool wasInCheck = KingUnderAttack(position);
+      TrimGameRecords();
+      ASSERT_TRUE(PlayMove(position, mv));
+      count = NextMoveLimitCount(count, resets, KingUnderAttack(position), wasInCheck);
+      ASSERT_EQ(MoveLimitCount(position), count) << "game " << g << " ply " << ply;
+      const int plies = GameRepetitionPlies(2);
+      CycleConduct conduct;
+      if (plies && JudgeCycle(position, plies, conduct)) {
+        EXPECT_EQ(PositionFault(position), nullptr);
+      }
+    }
+  }
+}
+
+TEST(MoveLimit, CountsThroughTheOlderRecordsOfALongGame) {
+  SetUpFen(kStartFen);
+  // Horses to and fro, a pawn's advance as red's fifth move.
+  bool redOut = false, blackOut = false;
+  for (int ply = 0; ply < 300; ply++) {
+    TrimGameRecords();
+    const char* mv = ply == 8 ? "a3a4" : ply % 2 ? (blackOut ? "g7h9" : "h9g7") : (redOut ? "g2h0" : "h0g2");
+    if (ply != 8) (ply % 2 ? blackOut : redOut) ^= true;
+    ASSERT_TRUE(PlayMove(position, M(mv)));
+  }
+  ASSERT_EQ(position.records[0].captured, kDroppedMark);
+  EXPECT_EQ(MoveLimitCount(position), 291);
+}
+
+// Boards no game reaches, each for the fault it shows first, beside boards that only look odd:
+// the search relies on one king a side, the game's piece counts, pieces where their kind can
+// stand, and a side not to move that is not in check.
+TEST(SetupFault, RefusesWhatNoGameReaches) {
+  struct Case {
+    const char* fen;
+    const char* fault;  // null: the board is playable
+  } cases[] = {
+      {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/4K4 w", nullptr},
+      {"3k5/9/9/3pp4/9/9/9/9/R8/5K3 w", nullptr},  // pawns off their files before the river
+      {"4k4/9/9/9/9/9/9/9/4R4/4K4 b", nullptr},     // black in check, black to move
+      {"2eakae2/4h4/9/9/9/9/9/9/4A4/2E1KAE2 w", nullptr},
+      {"9/9/9/9/9/9/9/9/9/4K4 w", "black has no king"},
+      {"3k5/9/9/9/9/9/9/9/9/9 b", "red has no king"},
+      {"3kk4/9/9/9/9/9/9/9/9/4K4 w", "black has 2 kings"},
+      {"3k5/9/9/9/9/9/9/9/9/3K1RRR1 w", "red has 3 rooks"},
+      {"3k5/9/9/9/P1P1P1P1P/P8/9/9/9/4K4 w", "red has 6 pawns"},
+      {"3k5/9/9/9/9/9/9/9/3A5/3AKA3 w", "red has 3 advisors"},
+      {"3k5/9/9/9/9/9/9/9/9/2HHKH3 b", "red has 3 horses"},
+      {"2eek4/9/e8/9/9/9/9/9/9/4K4 w", "black has 3 elephants"},
+      {"3k1c3/9/1c5c1/9/9/9/9/9/9/4K4 w", "black has 3 cannons"},
+      {"3k5/9/9/9/9/9/9/9/9/5K3 w", nullptr},
+      {"3k5/9/9/9/9/9/9/9/9/6K2 w", "a red king stands where it never can"},
+      {"3k5/9/9/9/9/9/9/4A4/9/4K4 w", "a red advisor stands where it never can"},
+      {"3k5/9/9/9/9/9/9/9/4A4/4K4 w", nullptr},
+      {"3k5/9/9/9/9/4E4/9/9/9/4K4 w", "a red elephant stands where it never can"},
+      {"3k5/9/9/9/9/9/9/E8/9/4K4 w", nullptr},
+      {"3k5/9/9/9/9/9/9/P8/9/4K4 w", "a red pawn stands where it never can"},
+      {"3k5/9/9/9/9/9/P8/9/9/4K4 w", nullptr},
+      {"3k5/9/p8/9/9/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      {"3k5/9/9/e8/9/9/9/9/9/4K4 w", "a black elephant stands where it never can"},
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "the kings face each other"},
+      {"4k4/9/9/9/4P4/9/9/9/9/4K4 w", nullptr},
+      {"4k4/4R4/9/9/9/9/9/9/9/3K5 w", "black is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/9/4r4/4K4 b", "red is in check but not to move"},
+      {"3k5/9/9/9/9/9/9/3h5/9/4K4 b", "red is in check but not to move"},
+      {"4k4/4a4/9/9/4C4/9/9/9/9/3K5 w", "black is in check but not to move"},
+  };
+  for (const Case& c : cases) {
+    BoardState pos;
+    SetUpFen(c.fen, pos);
+    const char* fault = SetupFault(pos);
+    if (c.fault)
+      EXPECT_STREQ(fault, c.fault) << c.fen;
+    else
+      EXPECT_EQ(fault, nullptr) << c.fen << ": " << fault;
   }
 }

@@ -91,24 +91,26 @@ TEST(Soak, ForceModeGameThenGo) {
   EXPECT_EQ(out.back(), "pong 1");
 }
 
-// Boards crowded with rooks, as no game reaches but "setboard" accepts: their capture trees
-// grow beyond any clock within the first iteration. The engine still answers, and legally.
-TEST(Soak, CrowdedBoardsStillGetAnAnswer) {
+// Boards crowded with rooks, as no game reaches: their capture trees would grow beyond any clock
+// within the first iteration. "setboard" refuses them, and the engine plays on from the game it
+// had, the start position, legally.
+TEST(Soak, CrowdedBoardsAreRefused) {
   const char* const fens[] = {
       "RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/RRRRRRRRR/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr/rrrrrrrrr w",
       "CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/CCCCCCCCC/ccccccccc/ccccccccc/ccccccccc/ccccccccc/ccccccccc b",
       "RRRRKRRRR/RRRRRRR2/9/9/9/9/9/9/rrrrrrr2/rrrrkrrrr w",
   };
+  BoardState start;
+  SetUpFen(kStartFen, start);
   for (const char* fen : fens) {
-    BoardState pos;
-    SetUpFen(fen, pos);
-    const CommandRun run = RunEngine("setboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", 60);
+    const CommandRun run = RunEngine("xboard\nsetboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", 60);
     EXPECT_EQ(run.status, 0) << fen;
+    EXPECT_NE(run.out.find("\ntellusererror Illegal position\n"), std::string::npos) << fen;
     const std::vector<std::string> out = SplitLines(run.out);
     ASSERT_GE(out.size(), 2u) << fen;
     const std::string& answer = out[out.size() - 2];
     ASSERT_EQ(answer.rfind("move ", 0), 0u) << fen << ": " << answer;
-    EXPECT_TRUE(IsLegal(pos, TextToMove(answer.c_str() + 5))) << fen << ": " << answer;
+    EXPECT_TRUE(IsLegal(start, TextToMove(answer.c_str() + 5))) << fen << ": " << answer;
     EXPECT_EQ(out.back(), "pong 1");
   }
 }

@@ -64,10 +64,13 @@ static void PollOnly(int) {
 }
 
 int main(int argc, char** argv) {
+  // Named as installed (quorvex-bench) or built (bench); --help asks for the usage.
+  const char* name = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
+  const bool help = argc == 2 && !strcmp(argv[1], "--help");
   int depth = argc > 1 ? atoi(argv[1]) : kDefaultDepth;
-  if (depth < 1 || depth > kMaxPly || argc > 3) {
-    fprintf(stderr, "usage: bench [DEPTH 1..%d [FILE]]\n", kMaxPly);
-    return 2;
+  if (help || depth < 1 || depth > kMaxPly || argc > 3) {
+    fprintf(help ? stdout : stderr, "usage: %s [DEPTH 1..%d [FILE]]\n", name, kMaxPly);
+    return help ? 0 : 2;
   }
   static char text[kMaxText], fens[kMaxPositions][256];
   const char* source = argc > 2 ? argv[2] : "tools/bench.epd";

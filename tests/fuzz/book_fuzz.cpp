@@ -1,6 +1,7 @@
-// Arbitrary bytes as the book file: loaded the way every engine reset loads it, then probed on
-// a few positions and their mirror images. Whatever the probe offers must be a move of the side
-// to move by the piece rules.
+// Arbitrary bytes as the book file: loaded the way every engine reset loads it (a book only when
+// it has a book's shape), then, whether loaded or not, put in memory as the book and probed on a
+// few positions and their mirror images. Whatever the probe offers must be a move of the side to
+// move by the piece rules.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n) fwrite(file, 1, n, f);
   fclose(f);
 
-  LoadBook();
-  const int expected = int(n / 8 > size_t(kBookCapacity) ? kBookCapacity : n / 8);
-  if (BookCount != expected) Fail("BookCount does not follow the file size");
+  const int whole = int(n / 8 > size_t(kBookCapacity) ? kBookCapacity : n / 8);
+  const bool book = !BookShapeFault(reinterpret_cast<const BookRecord*>(file), whole, int64_t(n));
+  const int loaded = LoadBook();
+  if (loaded != (book ? kBookLoaded : kBookRefused)) Fail("the load does not follow the file's shape");
+  const int expected = book ? whole : 0;
+  if (BookCount != expected) Fail("BookCount does not follow the file");
   if (memcmp(BookRecords, file, size_t(expected) * 8)) Fail("records differ from the file");
+  // The probe must stand any records in memory, a book's shape or not.
+  memcpy(BookRecords, file, size_t(whole) * 8);
+  BookCount = whole;
 
   for (int i = 0; i < kProbeCount; i++) {
     position = probeBoards[i];
@@ -83,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (mv && !IsPseudoLegal(position, mv)) Fail("book move breaks the piece rules");
     }
   }
-  // A vanished file keeps the book of the last load.
+  // A vanished file keeps the book there was.
   unlink("BOOK.DAT");
-  LoadBook();
-  if (BookCount != expected) Fail("a missing file changed the loaded book");
+  if (LoadBook() != kBookMissing || BookCount != whole) Fail("a missing file changed the loaded book");
   return 0;
 }
