@@ -5,7 +5,7 @@
 #include "board/lines.h"
 #include "board/tables.h"
 
-BoardState position;
+__thread BoardState position;
 
 static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece == 16 + kKing; }
 

@@ -18,6 +18,7 @@
 #include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/threads.h"
 
 // Reads a decimal number the way "%d" does (blanks, a sign, at least one digit), saturating at
 // the int range instead of overflowing.
@@ -217,8 +218,8 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)nodeCount, rootDepth, rootMoveTotal - rootMovesDone,
-         rootMoveTotal);
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()), rootDepth,
+         rootMoveTotal - rootMovesDone, rootMoveTotal);
   if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
   printf("\n");
 }
@@ -229,7 +230,7 @@ static void PrintStatus() {
 static bool StopsTheSearch(const char* word, const char* line) {
   static const char* const kWords[] = {"new",  "quit", "force", "white",  "black",
                                        "setboard", "edit", "undo", "remove", "result"};
-  static const char* const kIdleWords[] = {"go", "playother", "exit", "analyze", "memory", "option"};
+  static const char* const kIdleWords[] = {"go", "playother", "exit", "analyze", "memory", "cores", "option"};
   for (const char* w : kWords)
     if (!strcmp(word, w)) return true;
   if (listenMode == kListenOnMove) return false;
@@ -412,7 +413,7 @@ bool ExecuteLine(char* text) {
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
     printf("feature setboard=1 myname=\"%s\"\n", EngineName());
-    printf("feature analyze=1 memory=1\n");
+    printf("feature analyze=1 memory=1 smp=1\n");
     PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
@@ -433,9 +434,9 @@ bool ExecuteLine(char* text) {
     SetTurn(kBlackColour, kRedColour, word);
   } else if (!strcmp(word, "random") || !strcmp(word, "accepted") || !strcmp(word, "rejected") ||
              !strcmp(word, "computer") || !strcmp(word, "name") || !strcmp(word, "rating") || !strcmp(word, "ics") ||
-             !strcmp(word, "cores") || !strcmp(word, "nps") || !strcmp(word, "egtpath")) {
-    // What the GUI tells of the features, the opponent, the server, the machine and the
-    // tablebases changes nothing here: one thread, no node budget, no tablebases.
+             !strcmp(word, "nps") || !strcmp(word, "egtpath")) {
+    // What the GUI tells of the features, the opponent, the server and the tablebases changes
+    // nothing here: no node budget, no tablebases ("cores" sets the threads, below).
   } else if (!strcmp(word, "variant")) {
     SetVariant(line);
   } else if (!strcmp(word, "st")) {
@@ -480,6 +481,8 @@ bool ExecuteLine(char* text) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
     if (CommandNumber(line, word, number)) SetMemory(number);
+  } else if (!strcmp(word, "cores")) {
+    if (CommandNumber(line, word, number)) SetThreads(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
   } else if (IsMoveText(line)) {

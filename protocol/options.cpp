@@ -11,7 +11,10 @@
 #include "protocol/uci_common.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/multipv.h"
 #include "search/skill.h"
+#include "search/strength.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 static int ponderEnabled;
@@ -62,8 +65,32 @@ bool ParseStyle(const char* text, int& style) {
 void SetMoveOverhead(int ms) { moveOverheadMs = ms < 0 ? 0 : ms > kMaxMoveOverheadMs ? kMaxMoveOverheadMs : ms; }
 int MoveOverhead() { return moveOverheadMs; }
 
-void SetSkill(int level) { SetSkillLevel(level); }
-int Skill() { return skillLevel; }
+// The level set, and the strength asked for in Elo; the search plays the level the Elo maps to
+// while the strength is limited, else the level set.
+static int skillSet = kSkillMax;
+static int strengthLimited;
+static int eloWanted = kEloMax;
+static void ApplyStrength() { SetSkillLevel(strengthLimited ? SkillForElo(eloWanted) : skillSet); }
+
+void SetSkill(int level) {
+  skillSet = level < 0 ? 0 : level > kSkillMax ? kSkillMax : level;
+  ApplyStrength();
+}
+int Skill() { return skillSet; }
+
+void SetStrengthLimited(int on) {
+  strengthLimited = on != 0;
+  ApplyStrength();
+}
+int StrengthLimited() { return strengthLimited; }
+void SetElo(int elo) {
+  eloWanted = elo < kEloMin ? kEloMin : elo > kEloMax ? kEloMax : elo;
+  ApplyStrength();
+}
+int Elo() { return eloWanted; }
+
+void SetMultiPv(int lines) { SetMultiPvLines(lines); }
+int MultiPv() { return multiPvLines; }
 
 bool ParseSkill(const char* text, int& level) {
   char* end;
@@ -76,6 +103,9 @@ bool ParseSkill(const char* text, int& level) {
   level = errno == ERANGE ? (n < 0 ? 0 : kSkillMax) : n < 0 ? 0 : n > kSkillMax ? kSkillMax : int(n);
   return true;
 }
+
+void SetThreads(int count) { SetSearchThreads(count); }
+int Threads() { return SearchThreads(); }
 
 // The setters the table calls, for values given as text or for options that are only an action.
 static OptionResult SetHashText(const char* text) {
@@ -113,6 +143,35 @@ static OptionResult SetMoveOverheadText(const char* text) {
   SetMoveOverhead(errno == ERANGE ? (n < 0 ? 0 : kMaxMoveOverheadMs) : n > kMaxMoveOverheadMs ? kMaxMoveOverheadMs : int(n));
   return kOptionSet;
 }
+// A whole number as a spin box sends it, clamped to min..max; false for anything else.
+static bool ParseNumberWithin(const char* text, int min, int max, int& value) {
+  char* end;
+  const long n = strtol(text, &end, 10);
+  if (end == text) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
+  if (*end) return false;
+  value = n < min ? min : n > max ? max : int(n);
+  return true;
+}
+static OptionResult SetThreadsText(const char* text) {
+  // Clamped again by SetThreads to the threads the machine takes.
+  int n;
+  if (!ParseNumberWithin(text, 1, kMaxSearchThreads, n)) return kOptionBadValue;
+  SetThreads(n);
+  return kOptionSet;
+}
+static OptionResult SetMultiPvText(const char* text) {
+  int n;
+  if (!ParseNumberWithin(text, 1, kMaxMultiPv, n)) return kOptionBadValue;
+  SetMultiPv(n);
+  return kOptionSet;
+}
+static OptionResult SetEloText(const char* text) {
+  int n;
+  if (!ParseNumberWithin(text, kEloMin, kEloMax, n)) return kOptionBadValue;
+  SetElo(n);
+  return kOptionSet;
+}
 static OptionResult SetSkillText(const char* text) {
   int level;
   if (!ParseSkill(text, level)) return kOptionBadValue;
@@ -145,14 +204,27 @@ static constexpr EngineOption kOptions[] = {
    Style, nullptr, SetStyleText, nullptr},
   {{"Skill", "Skill", "skill"},         {6, 10, 9}, kSpinOption,   0, 0, 20,   {},                    "no skill %s",
    Skill, nullptr, SetSkillText, nullptr},
-  {{"Move Overhead", "Move Overhead", "moveoverhead"}, {7, 11, 10}, kSpinOption, 0, 0, kMaxMoveOverheadMs, {}, "no move overhead %s",
-   MoveOverhead, nullptr, SetMoveOverheadText, nullptr},
   {{nullptr, nullptr, "usemillisec"},   {0, 0, 1},  kCheckOption,  0, 0, 1,    {},                    nullptr,
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,
    nullptr, StartNewGameNow, nullptr, nullptr},
-  // Names UCCI adapters pass on from UCI: the engine plays xiangqi, on one thread.
-  {{nullptr, nullptr, "Threads|UCI_Variant"}, {0, 0, 0}, kIgnoredOption, 0, 0, 0, {},              nullptr,
+  // Threads for the full style (the classic one searches on one); listed up to 64, used up to
+  // the machine's cores, so that the list is the same on every machine. xboard sends "cores".
+  {{nullptr, "Threads", "threads|Threads"}, {0, 11, 10}, kSpinOption, 0, 1, kMaxSearchThreads, {}, "no thread count %s",
+   Threads, nullptr, SetThreadsText, nullptr},
+  // Lines each search shows (analysis above all), in either style.
+  {{"MultiPV", "MultiPV", "multipv"},   {7, 12, 11}, kSpinOption,  0, 1, kMaxMultiPv, {},            "no line count %s",
+   MultiPv, nullptr, SetMultiPvText, nullptr},
+  // A strength in Elo instead of a skill level, while limited (a level's Elo is measured).
+  {{"Limit strength", "UCI_LimitStrength", "limitstrength"}, {8, 13, 12}, kCheckOption, 0, 0, 1, {}, nullptr,
+   StrengthLimited, SetStrengthLimited, nullptr, nullptr},
+  {{"Elo", "UCI_Elo", "elo"},           {9, 14, 13}, kSpinOption,  0, kEloMin, kEloMax, {},        "no Elo %s",
+   Elo, nullptr, SetEloText, nullptr},
+  // Milliseconds the GUI and the pipe may take to pass a move on, kept out of every move's time.
+  {{"Move Overhead", "Move Overhead", "moveoverhead"}, {10, 15, 14}, kSpinOption, 0, 0, kMaxMoveOverheadMs, {}, "no move overhead %s",
+   MoveOverhead, nullptr, SetMoveOverheadText, nullptr},
+  // A name UCCI adapters pass on from UCI: the engine plays xiangqi.
+  {{nullptr, nullptr, "UCI_Variant"},   {0, 0, 0},  kIgnoredOption, 0, 0, 0,   {},                    nullptr,
    nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -39,6 +39,19 @@ int Skill();
 // Reads a whole number into level, clamped to 0..20 as a spin box would; false (level untouched)
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
+// Play at a strength in Elo (off by default): the skill level whose measured Elo is the nearest
+// at or below the one set (kEloMin..kEloMax, default kEloMax) instead of the level set.
+void SetStrengthLimited(int on);
+int StrengthLimited();
+void SetElo(int elo);
+int Elo();
+// Lines each search shows, 1 (the default) to 64.
+void SetMultiPv(int lines);
+int MultiPv();
+// Threads of a full-style search (1, the default, up to the machine's cores, at most 64); the
+// classic style searches on one whatever this says.
+void SetThreads(int count);
+int Threads();
 
 // The lag the GUI may add to each move, in milliseconds (0 to 5000, default 30), which the full
 // style's time manager leaves free.

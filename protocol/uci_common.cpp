@@ -486,7 +486,10 @@ static void ReportIteration(const SearchReport& r) {
     FormatUcciScore(score, sizeof score, r.score);
   const uint32_t ms = r.elapsedMs;
   const uint64_t nps = uint64_t(r.nodes) * 1000 / (ms ? ms : 1);
-  if (searchDialect == kUciDialect)
+  if (searchDialect == kUciDialect && r.multiPv)
+    printf("info depth %d seldepth %d multipv %d score %s nodes %lld nps %llu time %u pv", r.depth, r.selDepth, r.multiPv,
+           score, (long long)r.nodes, (unsigned long long)nps, ms);
+  else if (searchDialect == kUciDialect)
     printf("info depth %d seldepth %d score %s nodes %lld nps %llu time %u pv", r.depth, r.selDepth, score,
            (long long)r.nodes, (unsigned long long)nps, ms);
   else

@@ -1,7 +1,7 @@
 #include "search/ordering.h"
 
-int historyScore[65536];
-int killerMoves[kMaxPly][2];
+__thread int historyScore[65536];
+__thread int killerMoves[kMaxPly][2];
 
 // clang-format off
 const uint8_t kCaptureValue[24] = {

@@ -7,8 +7,9 @@
 #include "board/position.h"
 #include "rules/movegen.h"
 
-extern int historyScore[65536];
-extern int killerMoves[kMaxPly][2];
+// Each search thread has its own.
+extern __thread int historyScore[65536];
+extern __thread int killerMoves[kMaxPly][2];
 extern const uint8_t kCaptureValue[24];
 
 inline int CaptureGain(Move mv) {

@@ -6,17 +6,20 @@
 #include "board/position.h"
 #include "search/root_moves.h"
 #include "search/settings.h"
+#include "search/threads.h"
 
 SearchReporter searchReporter = PrintPostLine;
 
 void ReportRootLine(int depth, int score, uint32_t start) {
-  if (!searchReporter) return;
+  // The main thread alone reports.
+  if (!searchReporter || searchThreadIndex) return;
   SearchReport r;
   r.depth = depth;
+  r.multiPv = 0;
   r.selDepth = selDepth;
   r.score = score;
   r.elapsedMs = GetTickCount() - start;
-  r.nodes = nodeCount;
+  r.nodes = nodeCount + HelperNodes();
   r.pvLength = rootPvLength;
   for (int i = 0; i < rootPvLength; i++) r.pv[i] = rootPv[i];
   searchReporter(r);

@@ -12,10 +12,12 @@
 #include "search/classic/iterations.h"
 #include "search/full/alphabeta.h"
 #include "search/full/iterations.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
 #include "search/skill.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 // The book's move, unless the board refuses it or it leads into a position seen three times.
@@ -90,10 +92,15 @@ int Think(int makeMove) {
     rootMoveTotal = legal;
     rootBestMove = legal ? LastLegalMove() : 0;
     if (legal > 1 || (legal == 1 && analysing)) {
-      if (full)
+      if (multiPvLines > 1) {
+        MultiPvIterations(full, start, maxDepth, legal);
+      } else if (full) {
+        StartHelpers(maxDepth);
         FullIterations(start, maxDepth);
-      else
+        StopHelpers();
+      } else {
         ClassicIterations(start, maxDepth);
+      }
     }
     if (legal > 1 && !searchAborted)
       rootBestMove = SkillChooseMove(rootBestMove, rootDepth, full ? FullAlphaBeta : AlphaBeta);

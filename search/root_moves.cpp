@@ -1,8 +1,8 @@
 #include "search/root_moves.h"
 
-Move rootBestMove;
-Move rootPv[kMaxPly];
-int rootPvLength;
+__thread Move rootBestMove;
+__thread Move rootPv[kMaxPly];
+__thread int rootPvLength;
 Move excludedMoves[kMaxMoves];
 int excludedMoveCount;
 

@@ -5,12 +5,13 @@
 #include "rules/movegen.h"
 #include "search/search_state.h"
 
-// The best move of the search's finished work, and the one played.
-extern Move rootBestMove;
+// The best move of the search's finished work, and the one played. It, the line and the
+// search state below are each search thread's own; the main thread's are the ones played.
+extern __thread Move rootBestMove;
 // The line the search expects after the root, rootBestMove first; empty until the first move
 // of the search is scored (and after a book move or a single reply).
-extern Move rootPv[kMaxPly];
-extern int rootPvLength;
+extern __thread Move rootPv[kMaxPly];
+extern __thread int rootPvLength;
 
 // Root moves the search must not play (a GUI's banned moves, or those outside its list of moves
 // to search); the front end fills them before Think and empties them after.

@@ -2,22 +2,24 @@
 
 #include <ctime>
 
+#include "search/threads.h"
 #include "search/transposition.h"
 
-int64_t nodeCount;
-int64_t nodeStop = INT64_MAX;
+__thread int64_t nodeCount;
+__thread int64_t nodeStop = INT64_MAX;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
-int searchAborted;
+__thread int searchAborted;
 int searchStop;
-SearchLimits searchLimits = {kMaxPly, 0, 0, 0, 0};
+__thread SearchLimits searchLimits = {kMaxPly, 0, 0, 0, 0};
 SearchListener searchListener;
 BoardState searchRoot;
-int rootDepth, rootMoveTotal, rootMovesDone;
-Move rootMoveNow;
-int selDepth;
-uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
-int pvLength[kMaxPly + 1];
+__thread int rootDepth, rootMovesDone;
+int rootMoveTotal;
+__thread Move rootMoveNow;
+__thread int selDepth;
+__thread uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
+__thread int pvLength[kMaxPly + 1];
 
 // Milliseconds past searchStart at which the search is aborted; never while disarmed.
 static uint64_t abortAfterMs = UINT64_MAX;
@@ -95,9 +97,11 @@ void PonderHit() {
 uint32_t SearchElapsed() { return GetTickCount() - searchStart; }
 
 void PollSearchClock() {
+  // Helpers neither listen nor keep the time: the main thread stops them.
+  if (searchThreadIndex) return PollHelper();
   if (searchListener) searchListener(0);
   if (searchAborted) return;
-  if (searchLimits.nodes > 0 && nodeCount >= searchLimits.nodes) StopSearch(kStopAndPlay);
+  if (searchLimits.nodes > 0 && nodeCount + HelperNodes() >= searchLimits.nodes) StopSearch(kStopAndPlay);
   if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
 }
 

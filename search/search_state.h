@@ -3,7 +3,8 @@
 // the flag that aborts it, the listener that lets a front end hear its GUI while the search
 // runs, and the principal variation.
 //
-// How a front end drives a search (single-threaded throughout):
+// How a front end drives a search (from one thread, the main thread; the full style's helper
+// threads of search/threads.h never listen or report, and stop when the main thread does):
 //  - before it starts: set searchLimits (depth, nodes, infinite, ponder), moveTimeLimit and
 //    moveAbortLimit for a timed search, and searchListener;
 //  - while it runs: every few thousand nodes (the cadence of the clock poll, so the tree
@@ -22,8 +23,9 @@
 // The front ends' settings (searchStyle among them), which they have read through this header.
 #include "search/settings.h"
 
-// 64 bits: an analysis runs for hours.
-extern int64_t nodeCount;
+// 64 bits: an analysis runs for hours. Each search thread counts its own; once helper threads
+// stop, the main thread's count takes in theirs.
+extern __thread int64_t nodeCount;
 // The search stops deepening once an iteration ends past moveTimeLimit milliseconds (in the
 // full style, past moveTimeLimit stretched or shrunk by how settled the search is).
 extern uint32_t moveTimeLimit;
@@ -44,7 +46,8 @@ struct SearchLimits {
   int ponder;     // pondering: as infinite until PonderHit turns the time limit on
   int mate;       // a mate in this many moves or fewer ends the search (the full style); 0: none
 };
-extern SearchLimits searchLimits;
+// Each search thread's own: helper threads search without limits until the main thread stops them.
+extern __thread SearchLimits searchLimits;
 // Depth kMaxPly, no node limit, timed, not pondering: the search of an engine turn.
 void ResetSearchLimits();
 // True while the search has a time limit (neither infinite nor pondering).
@@ -61,7 +64,8 @@ void StopSearch(int how);
 // its time limit (which only hostile set-up positions, a board full of rooks say, manage
 // within one iteration); every node then returns at once and the root plays (or drops) the
 // best move of the work it finished.
-extern int searchAborted;
+// Each search thread has its own; helper threads set theirs when the main thread stops them.
+extern __thread int searchAborted;
 
 // Where a timed search is cut: well beyond the longest last iteration an ordinary position
 // produces (four times moveTimeLimit plus a second, at most moveAbortLimit), so ordinary play
@@ -92,8 +96,8 @@ typedef void (*SearchListener)(int wait);
 extern SearchListener searchListener;
 
 // The node count at which the running search stops: searchLimits.nodes while armed with one,
-// otherwise never.
-extern int64_t nodeStop;
+// otherwise never. Each thread's own: helpers never stop on it (the main thread counts theirs).
+extern __thread int64_t nodeStop;
 void PollSearchClock();
 // Polls the clock and the listener every few thousand nodes, and once the node limit is reached
 // (the same tree is searched without one); true once the search is aborted.
@@ -106,15 +110,16 @@ inline bool SearchAborted() {
 extern BoardState searchRoot;
 // Progress at the root, for status lines: the iteration, the legal moves, how many of them
 // this iteration has searched and the one being searched.
-extern int rootDepth, rootMoveTotal, rootMovesDone;
-extern Move rootMoveNow;
-// Deepest ply any node of the search reached.
-extern int selDepth;
+extern __thread int rootDepth, rootMovesDone;
+extern int rootMoveTotal;
+extern __thread Move rootMoveNow;
+// Deepest ply any node of the search reached (of this search thread).
+extern __thread int selDepth;
 
 // Principal variation: row p holds the best line found from the node at ply p, pvLength[p]
 // moves long. Every node clears its row on entry and sets it when a move raises alpha.
-extern uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
-extern int pvLength[kMaxPly + 1];
+extern __thread uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
+extern __thread int pvLength[kMaxPly + 1];
 inline void ClearPv(int ply) { pvLength[ply] = 0; }
 inline void SetPv(int ply, Move mv) {
   const int n = ply < kMaxPly ? pvLength[ply + 1] : 0;
@@ -127,6 +132,7 @@ inline void SetPv(int ply, Move mv) {
 // middle of one (the same depth reported again).
 struct SearchReport {
   int depth;
+  int multiPv;  // the line's place among several (1 the best), 0 when a single line is searched
   int selDepth;
   int score;  // search units, for the side to move at the root
   uint32_t elapsedMs;

@@ -43,10 +43,24 @@ int TtResize(int megabytes) {
   return TtMegabytes();
 }
 
+// The fields of a data word.
+static inline int DataDepth(uint64_t d) { return int(d & 0xFF); }
+static inline int DataBound(uint64_t d) { return int(d >> 8 & 0xFF); }
+static inline int DataScore(uint64_t d) { return int(int16_t(uint16_t(d >> 16))); }
+static inline Move DataMove(uint64_t d) { return Move(d >> 32 & 0xFFFF); }
+static inline int DataAge(uint64_t d) { return int(d >> 48 & 0xFF); }
+static inline uint64_t PositionGuards() { return uint64_t(position.key.guard2) << 32 | position.key.guard1; }
+
+// Relaxed atomic loads and stores: plain moves on the machines the engine runs on, and no data
+// race for the threads that share the table.
+static inline uint64_t LoadWord(const uint64_t& w) { return __atomic_load_n(&w, __ATOMIC_RELAXED); }
+static inline void StoreWord(uint64_t& w, uint64_t v) { __atomic_store_n(&w, v, __ATOMIC_RELAXED); }
+
 void TtStore(int bound, int score, int depth, Move move) {
   TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
   // Depth-preferred: a deeper result of this search is worth more than this one.
-  if (e.depth > depth && e.age == ttAge) return;
+  const uint64_t old = LoadWord(e.data);
+  if (DataDepth(old) > depth && DataAge(old) == ttAge) return;
   // Mates are held as the distance from this position, so that any ply can use them; repetition
   // scores belong to the path, not the position, and are kept out where possible.
   int stored = score;
@@ -57,24 +71,22 @@ void TtStore(int bound, int score, int depth, Move move) {
     if (!move && score >= -kRepLossScore) return;
     stored = score - position.ply;
   }
-  e.depth = uint8_t(depth);
-  e.bound = uint8_t(bound);
-  e.score = int16_t(stored);
-  e.move = uint16_t(move);
-  e.age = ttAge;
-  e.guard1 = position.key.guard1;
-  e.guard2 = position.key.guard2;
+  const uint64_t data = uint64_t(uint8_t(depth)) | uint64_t(uint8_t(bound)) << 8 |
+                        uint64_t(uint16_t(int16_t(stored))) << 16 | uint64_t(uint16_t(move)) << 32 | uint64_t(ttAge) << 48;
+  StoreWord(e.data, data);
+  StoreWord(e.check, PositionGuards() ^ data);
 }
 
 int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) {
   const TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
-  // Another position in the slot (or none): no move, no score.
-  if (e.guard1 != position.key.guard1 || e.guard2 != position.key.guard2) {
+  const uint64_t data = LoadWord(e.data);
+  // Another position in the slot (or none, or a torn write): no move, no score.
+  if ((LoadWord(e.check) ^ data) != PositionGuards()) {
     hashMove = 0;
     return kNoScore;
   }
-  hashMove = e.move;
-  int s = e.score;
+  hashMove = DataMove(data);
+  int s = DataScore(data);
   bool mate = false;
   if (s > kMateBound) {
     // Repetition scores carried up the tree land between the bound and kRepLossScore: never used.
@@ -87,9 +99,15 @@ int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) 
     mate = true;
   }
   // Mates hold at any depth; other scores only from a search at least as deep.
-  if (e.depth < depth && (!mate || matesNeedDepth)) return kNoScore;
+  if (DataDepth(data) < depth && (!mate || matesNeedDepth)) return kNoScore;
   // A bound helps only on its side of the window.
-  if (e.bound == kBoundLower) return s >= beta ? s : kNoScore;
-  if (e.bound == kBoundUpper) return s <= alpha ? s : kNoScore;
+  const int bound = DataBound(data);
+  if (bound == kBoundLower) return s >= beta ? s : kNoScore;
+  if (bound == kBoundUpper) return s <= alpha ? s : kNoScore;
   return s;
+}
+
+TtFields TtSlotFields(uint32_t slot) {
+  const uint64_t d = LoadWord(transpositionTable[slot & ttMask].data);
+  return TtFields{DataDepth(d), DataBound(d), DataScore(d), DataMove(d), DataAge(d)};
 }

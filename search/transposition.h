@@ -16,20 +16,17 @@ constexpr int kNoScore = -30000;
 // set-up board holds.
 constexpr int kEvalLimit = kMateBound - 800;
 
-// One slot per position, 16 bytes:
-//   depth(8) bound(8) score(16) | move(16) age(8) (padding 8) | guard1(32) | guard2(32)
+// One slot per position, 16 bytes in two words, from the low bits up:
+//   data:  depth(8) bound(8) score(16) move(16) age(8) (padding 8)
+//   check: (guard2(32) << 32 | guard1(32)) ^ data
 // The slot number is the low bits of slotKey (20 of them at the default size); the guards
 // confirm the position. age is the search that wrote the entry, which matters only when the
-// table is kept from one search to the next.
+// table is kept from one search to the next. Search threads share the table without locks,
+// each word read and written whole: a slot torn by two threads writing at once has a check
+// word that matches neither position's guards, and reads as empty.
 struct TtEntry {
-  uint8_t depth;
-  uint8_t bound;
-  int16_t score;
-  uint16_t move;
-  uint8_t age;
-  uint8_t padding;
-  uint32_t guard1;
-  uint32_t guard2;
+  uint64_t data;
+  uint64_t check;
 };
 static_assert(sizeof(TtEntry) == 16, "the table's size and the layout above assume 16 bytes");
 
@@ -59,6 +56,14 @@ void TtNewSearch();
 // kept. Mate scores are stored relative to the position; repetition scores without a move are
 // not stored.
 void TtStore(int bound, int score, int depth, Move move);
+// The fields of a slot as stored (score as held, mates relative to the position), for tests and
+// tools that look into the table.
+struct TtFields {
+  int depth, bound, score;
+  Move move;
+  int age;
+};
+TtFields TtSlotFields(uint32_t slot);
 // A usable score for the global position, or kNoScore; hashMove gets the stored move of a
 // matching entry (0 otherwise) in every case. A mate score is used from any depth unless
 // matesNeedDepth (a search that prunes may have passed over a shorter mate: the full style).

@@ -145,6 +145,28 @@ TEST(Allocation, ThinkMoveAllocatesNothing) {
   postEnabled = 0;
 }
 
+// The full style on helper threads: they are made when the thread count is set, and a search
+// only wakes them (a helper's first search maps nothing more either: its stack is whole).
+TEST(Allocation, ThinkOnThreadsAllocatesNothing) {
+  BuildKeyTables();
+  BookCount = 0;
+  SetStyle(kStyleFull);
+  SetThreads(4);
+  for (int pass = 0; pass < 2; pass++) {
+    SetUpFen("4kae2/3ha4/4ec2h/p5p2/4r4/P1C3P2/8P/H2AE1H2/4A4/2E1K2R1 w");
+    moveTimeLimit = 100;
+    nodeCount = 0;
+    const char* move = nullptr;
+    Allocations a = CountAllocations([&move] { move = ThinkMove(); });
+    EXPECT_NE(move, nullptr);
+    if (pass == 0) continue;
+    EXPECT_EQ(a.news, 0);
+    EXPECT_EQ(a.mallocs, 0);
+  }
+  SetThreads(1);
+  SetStyle(kStyleClassic);
+}
+
 // Runs the lines through the loop's dispatch as the GUI sends them, twice from a fresh start,
 // and checks the second pass.
 void ExpectLinesAllocateNothing(const char* const* lines, int count) {

@@ -37,6 +37,7 @@
 #include "search/repetition.h"
 #include "search/report.h"
 #include "search/search_state.h"
+#include "search/threads.h"
 #include "tests/support.h"
 
 namespace {
@@ -121,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
 // answers it (UCCI passes over the UCI names its adapters send).
 TEST(Options, EachProtocolSetsTheSameSettings) {
   enum : int { kXboard, kUci, kUcci };
+  // A thread count as the machine takes it.
+  const int cores = MaxSearchThreads();
+  auto capped = [cores](int n) { return n < cores ? n : cores; };
   struct Case {
     int protocol;
     const char* line;
@@ -135,6 +139,8 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
       {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
       {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
+      {kXboard, "cores 3", "", Threads, capped(3)},
+      {kXboard, "option Threads=2", "Error (unknown option): Threads\n", Threads, 1},
       {kUci, "setoption name OwnBook value false", "", BookEnabled, 0},
       {kUci, "setoption name keep hash value true", "", TableKept, 1},
       {kUci, "setoption name Ponder value true", "", PonderEnabled, 1},
@@ -144,13 +150,17 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
       {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
       {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
+      {kUci, "setoption name Threads value 2", "", Threads, capped(2)},
+      {kUci, "setoption name threads value 999", "", Threads, capped(64)},
+      {kUci, "setoption name Threads value many", "info string no thread count many\n", Threads, 1},
       {kUcci, "setoption usebook off", "", BookEnabled, 0},
       {kUcci, "setoption keephash on", "", TableKept, 1},
       {kUcci, "setoption Hash 1", "", HashMegabytes, 1},
       {kUcci, "setoption usemillisec 1", "", [] { return ucciMillisec; }, 1},
       {kUcci, "setoption skill 9", "", Skill, 9},
       {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
-      {kUcci, "setoption Threads 4", "", nullptr, 0},
+      {kUcci, "setoption threads 4", "", Threads, capped(4)},
+      {kUcci, "setoption Threads 0", "", Threads, 1},
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
       {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
       {kUcci, "setoption RanksFromOne true", "info string no option RanksFromOne\n", [] { return uciRankBase; }, 0},
@@ -160,7 +170,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption moveoverhead 0", "", MoveOverhead, 0},
   };
   for (const Case& c : cases) {
-    SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic);
+    SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic), SetThreads(1);
     SetMoveOverhead(kMoveOverheadMs);
     uciRankBase = 0, ucciMillisec = 0;
     char line[256];
@@ -177,7 +187,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       EXPECT_EQ(c.setting(), c.expected) << c.line;
     }
   }
-  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetMoveOverhead(kMoveOverheadMs);
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetThreads(1), SetMoveOverhead(kMoveOverheadMs);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
 }

@@ -102,7 +102,7 @@ TEST_F(SearchTest, TableStoreAndProbeRules) {
     position.key = KeyTriple{0x777, 5, 6};
     position.ply = c.store.ply;
     TtStore(c.store.bound, c.store.score, c.store.depth, c.store.move);
-    const TtEntry& e = transpositionTable[0x777];
+    const TtFields e = TtSlotFields(0x777);
     const bool stored = c.heldAs != kNotKept;
     EXPECT_EQ(e.bound != 0, stored) << c.store.score;
     if (stored) {
@@ -385,8 +385,8 @@ TEST_F(SearchTest, PrincipalVariationResearchAndUpdates) {
   for (int i = 0; i < 3; i++) StoreChild(moves[i], 0);
   memset(historyScore, 0, sizeof historyScore);
   AlphaBeta(10, 50, 4, 1);
-  EXPECT_EQ(transpositionTable[position.key.slotKey & kTtMask].bound, kBoundUpper);
-  EXPECT_EQ(transpositionTable[position.key.slotKey & kTtMask].move, 0);
+  EXPECT_EQ(TtSlotFields(position.key.slotKey & kTtMask).bound, kBoundUpper);
+  EXPECT_EQ(TtSlotFields(position.key.slotKey & kTtMask).move, 0);
   for (Move m : moves) EXPECT_EQ(historyScore[m], 0);
 }
 
@@ -735,7 +735,7 @@ TEST_F(SearchTest, NodeLimitHoldsClosely) {
 // Entries the table holds.
 int64_t TableEntriesInUse() {
   int64_t n = 0;
-  for (uint32_t i = 0; i <= ttMask; i++) n += transpositionTable[i].guard1 != 0 || transpositionTable[i].move != 0;
+  for (uint32_t i = 0; i <= ttMask; i++) n += transpositionTable[i].data != 0 || transpositionTable[i].check != 0;
   return n;
 }
 
@@ -880,7 +880,7 @@ TEST(Transposition, Resize) {
   SetupPosition(position, nullptr);
   position.ply = 0;
   TtStore(kBoundExact, 55, 3, M("h2e2"));
-  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 55);
+  EXPECT_EQ(TtSlotFields(position.key.slotKey & ttMask).score, 55);
   int hashMove;
   EXPECT_EQ(TtProbe(-100, 100, 3, hashMove), 55);
   TtResize(16);
@@ -895,10 +895,10 @@ TEST(Transposition, KeptTableAges) {
   TtClear();
   TtStore(kBoundExact, 10, 9, M("h2e2"));
   TtStore(kBoundExact, 20, 2, M("b2e2"));
-  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 10);
+  EXPECT_EQ(TtSlotFields(position.key.slotKey & ttMask).score, 10);
   TtNewSearch();
   TtStore(kBoundExact, 20, 2, M("b2e2"));
-  EXPECT_EQ(transpositionTable[position.key.slotKey & ttMask].score, 20);
+  EXPECT_EQ(TtSlotFields(position.key.slotKey & ttMask).score, 20);
   TtClear();
 }
 

@@ -5,7 +5,9 @@
 // engine does while it plays (every few thousand nodes, with a zero timeout), which measures
 // what listening costs: run it as "QUORVEX_BENCH_POLL=1 bench < <(sleep 600)". With
 // QUORVEX_BENCH_STYLE=full it searches in the full style, whose node count is that style's own
-// signature (its table is kept from one position to the next, as in play).
+// signature (its table is kept from one position to the next, as in play). QUORVEX_BENCH_THREADS=N
+// searches the full style on N threads: the counts then vary from run to run, and the signature
+// is the one-thread count.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "protocol/input.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/threads.h"
 
 // tools/bench.epd as it was when the build was configured.
 static const char kBenchEpd[] =
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
   if (getenv("QUORVEX_BENCH_POLL")) searchListener = PollOnly;
   const char* style = getenv("QUORVEX_BENCH_STYLE");
   if (style && !strcasecmp(style, "full")) searchStyle = kStyleFull;
+  const char* threads = getenv("QUORVEX_BENCH_THREADS");
+  if (threads) SetSearchThreads(atoi(threads));
   moveTimeLimit = 0xFFFFFFFFu;
   int64_t totalNodes = 0;
   uint32_t totalMs = 0;
@@ -104,7 +109,9 @@ int main(int argc, char** argv) {
     totalNodes += nodeCount;
     totalMs += ms;
   }
-  printf("nodes %lld time %u nps %lld\n", (long long)totalNodes, totalMs,
+  printf("nodes %lld time %u nps %lld", (long long)totalNodes, totalMs,
          (long long)(totalNodes * 1000 / (totalMs ? totalMs : 1)));
+  if (SearchThreads() > 1) printf(" threads %d", SearchThreads());
+  printf("\n");
   return 0;
 }

@@ -289,13 +289,14 @@ namespace {
 
 // Scores already worked out, red's, by position: the same positions come back again and again
 // in the capture searches of successive iterations. An entry is confirmed by two key words, so
-// a score is the position's own (an empty entry would need both words 0).
+// a score is the position's own (an empty entry would need both words 0). Each search thread
+// has its own.
 struct EvalCacheEntry {
   uint32_t slotKey, guard;
   int32_t score;
 };
 constexpr int kEvalCacheSize = 1 << 15;
-EvalCacheEntry evalCache[kEvalCacheSize];
+__thread EvalCacheEntry evalCache[kEvalCacheSize];
 
 }  // namespace
 

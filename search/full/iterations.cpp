@@ -9,13 +9,14 @@
 #include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/skill.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 // Where a pass's best score fell against its window.
 enum : int { kWindowInside, kWindowLow, kWindowHigh };
 
-// Times rootBestMove changed in the running iteration, for the time manager.
-static int bestMoveChanges;
+// Times rootBestMove changed in the running iteration, for the time manager (each thread's own).
+static __thread int bestMoveChanges;
 
 // One pass over the root moves at depth within the window (alpha, beta). Returns the pass's
 // best score, perturbed as below; window says whether it fell inside the window, or at or
@@ -105,6 +106,8 @@ void FullIterations(uint32_t start, int maxDepth) {
   int stableIterations = 0;
   double changes = 0;
   for (int depth = 1; depth <= maxDepth; depth++) {
+    // Helper threads spread over the depths around the main thread's.
+    if (ThreadSkipsDepth(depth)) continue;
     rootDepth = depth;
     bestMoveChanges = 0;
 

@@ -1,0 +1,15 @@
+#pragma once
+// Several best lines at once (MultiPV), in either style: each iteration's depth is searched once
+// per line, the root moves of the lines found before it left out, and the lines are reported
+// together, best first, each with its place (SearchReport::multiPv).
+#include <cstdint>
+
+constexpr int kMaxMultiPv = 64;
+// Lines each search shows: 1 (the default) searches and reports as a single line always has.
+extern int multiPvLines;
+void SetMultiPvLines(int lines);
+// Searches the root for the lines wanted (at most the root moves not excluded), deepening to at
+// most maxDepth, with the style's own iterations (and helper threads, for the full style); then
+// rootBestMove and the root line are those of the best line. Within the search's limits as the
+// style's iterations are; a timed search begins no depth past moveTimeLimit.
+void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves);
