@@ -10,10 +10,10 @@
 //     eight plies. Quiet positions from ply P on (default 12) are kept with the score of their
 //     search: not in check, the move chosen no capture, the score no mate.
 //
-//   datagen master FILE --out OUT [--skip-plies P]
+//   datagen master FILE --out OUT [--skip-plies P] [--games N]
 //     Positions of the master games (the tab-separated ICCS file of book/data, *.gz through
 //     gzip) with their results and no score: from ply P on, not in check, the move played no
-//     capture.
+//     capture; the first N games only when N is given.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,7 +205,8 @@ static int Master(const std::string& in, const Options& opt) {
   }
   static char line[1 << 16];
   long games = 0, positions = 0;
-  while (fgets(line, sizeof line, f)) {
+  const bool all = opt.games <= 0;
+  while ((all || games < opt.games) && fgets(line, sizeof line, f)) {
     if (line[0] == '#') continue;
     char* fields[4];
     int n = 0;
@@ -249,10 +250,11 @@ int main(int argc, char** argv) {
     fprintf(stderr,
             "usage: datagen selfplay --out PREFIX [--games N] [--workers W] [--nodes K] [--seed S]\n"
             "                        [--random-plies R] [--openings FILE] [--skip-plies P]\n"
-            "       datagen master FILE --out OUT [--skip-plies P]\n");
+            "       datagen master FILE --out OUT [--skip-plies P] [--games N]\n");
     return 2;
   }
   Options opt;
+  if (argv[1][0] == 'm') opt.games = 0;
   std::string input;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
