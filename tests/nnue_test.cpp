@@ -70,12 +70,13 @@ TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
           TakeBackMove(position);
         } else if (r == 1) {
           PlayNullMove(position);
-          EXPECT_EQ(NetEvaluate(position), NetEvaluateFresh(position));
+          EXPECT_EQ(NetEvaluateStack(position), NetEvaluateFresh(position));
           TakeBackNullMove(position);
         } else {
           PlayMove(position, legal[NextRandom(rng) % legal.size()]);
         }
-        const int incremental = NetEvaluate(position), fresh = NetEvaluateFresh(position);
+        const int incremental = NetEvaluateStack(position), fresh = NetEvaluateFresh(position);
+        differences += NetEvaluate(position) != fresh;
         differences += incremental != fresh;
         checks++;
         if (simd) {

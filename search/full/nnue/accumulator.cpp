@@ -15,6 +15,15 @@ struct alignas(64) AccumulatorPair {
 
 AccumulatorPair pairs[kRecordStackSize];
 
+// Scores already worked out, by position: the capture searches of successive iterations meet the
+// same positions again and again. Two key words confirm an entry.
+struct ScoreEntry {
+  uint32_t slotKey, guard;
+  int32_t score;
+};
+constexpr int kScoreCacheSize = 1 << 15;
+ScoreEntry scoreCache[kScoreCacheSize];
+
 // Moves an evaluation applies at most before it sums the board afresh instead: a sum over the
 // board costs about as much as a dozen moves.
 constexpr int kMaxWalk = 12;
@@ -55,9 +64,19 @@ void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int 
 
 void ClearNetAccumulators() {
   for (AccumulatorPair& a : pairs) a.valid = 0;
+  for (ScoreEntry& e : scoreCache) e = ScoreEntry{0, 0, 0};
 }
 
 int NetEvaluate(const BoardState& pos) {
+  ScoreEntry& entry = scoreCache[pos.key.slotKey & (kScoreCacheSize - 1)];
+  if (entry.slotKey == pos.key.slotKey && entry.guard == pos.key.guard1 && (entry.slotKey | entry.guard))
+    return entry.score;
+  entry = ScoreEntry{pos.key.slotKey, pos.key.guard1, NetEvaluateStack(pos)};
+  return entry.score;
+}
+
+// NetEvaluate without the cache.
+int NetEvaluateStack(const BoardState& pos) {
   // Down the stack to a valid pair, undoing the moves on a scratch board to know what moved.
   int path[kMaxWalk];
   uint8_t moved[kMaxWalk];

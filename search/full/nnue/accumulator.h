@@ -8,7 +8,10 @@
 #include "board/position.h"
 
 // The net's score of pos for the side to move, in search units (needs netLoaded).
+// Scores are kept in a small cache by key, so a position met again costs a lookup.
 int NetEvaluate(const BoardState& pos);
+// The same without the cache: the stack is always brought up to date.
+int NetEvaluateStack(const BoardState& pos);
 // The same from sums over the whole board, ignoring the stack: what the stack must equal.
 int NetEvaluateFresh(const BoardState& pos);
 // Forgets every pair (a new net).

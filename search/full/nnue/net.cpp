@@ -99,14 +99,24 @@ __attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* ow
     _mm256_store_si256(reinterpret_cast<__m256i*>(in + kNetHidden + i),
                        _mm256_min_epi16(_mm256_max_epi16(b, zero), top));
   }
+  // Four outputs a pass, so that each load of the inputs serves four rows.
   alignas(32) int16_t h2[kNetL2];
-  for (int o = 0; o < kNetL2; o++) {
-    __m256i sum = _mm256_setzero_si256();
-    const int16_t* w = net.l2Weights[o];
-    for (int i = 0; i < 2 * kNetHidden; i += 16)
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(in + i)),
-                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))));
-    h2[o] = int16_t(Clamp((net.l2Bias[o] + SumLanes(sum)) >> kNetWeightShift));
+  static_assert(kNetL2 % 4 == 0, "outputs go four at a time");
+  for (int o = 0; o < kNetL2; o += 4) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+    const int16_t *w0 = net.l2Weights[o], *w1 = net.l2Weights[o + 1], *w2 = net.l2Weights[o + 2],
+                  *w3 = net.l2Weights[o + 3];
+    for (int i = 0; i < 2 * kNetHidden; i += 16) {
+      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + i));
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w0 + i))));
+      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w1 + i))));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w2 + i))));
+      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w3 + i))));
+    }
+    h2[o] = int16_t(Clamp((net.l2Bias[o] + SumLanes(s0)) >> kNetWeightShift));
+    h2[o + 1] = int16_t(Clamp((net.l2Bias[o + 1] + SumLanes(s1)) >> kNetWeightShift));
+    h2[o + 2] = int16_t(Clamp((net.l2Bias[o + 2] + SumLanes(s2)) >> kNetWeightShift));
+    h2[o + 3] = int16_t(Clamp((net.l2Bias[o + 3] + SumLanes(s3)) >> kNetWeightShift));
   }
   int16_t h3[kNetL3];
   for (int o = 0; o < kNetL3; o++) {

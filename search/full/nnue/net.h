@@ -14,7 +14,7 @@
 
 constexpr int kNetFeatures = 14 * 90;
 constexpr int kNetHidden = 256;
-constexpr int kNetL2 = 32;
+constexpr int kNetL2 = 16;
 constexpr int kNetL3 = 32;
 constexpr int kNetActMax = 255;
 constexpr int kNetWeightShift = 6;
