@@ -5,6 +5,8 @@
 #include "board/tables.h"
 #include "search/eval_terms.h"
 #include "search/eval_weights.h"
+#include "search/full/nnue/accumulator.h"
+#include "search/full/nnue/net.h"
 #include "search/transposition.h"
 
 const char* const kEvalTermName[kEvalTermCount] = {
@@ -300,6 +302,7 @@ EvalCacheEntry evalCache[kEvalCacheSize];
 }  // namespace
 
 int EvaluateFull() {
+  if (netLoaded) return NetEvaluate(position);
   EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
   int red;
   if (entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1) {
@@ -312,6 +315,7 @@ int EvaluateFull() {
 }
 
 int EvaluateFullWithin(int alpha, int beta) {
+  if (netLoaded) return NetEvaluate(position);
   const EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
   if (!(entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1)) {
     const int rough = StaticScore();

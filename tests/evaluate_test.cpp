@@ -11,6 +11,8 @@
 #include "search/eval_terms.h"
 #include "search/eval_weights.h"
 #include "search/evaluate.h"
+#include "search/full/nnue/accumulator.h"
+#include "search/full/nnue/net.h"
 #include "search/quiesce.h"
 #include "search/search_state.h"
 #include "tests/support.h"
@@ -60,8 +62,15 @@ int FullScore(const BoardState& pos) {
 
 class EvaluateTest : public testing::Test {
  protected:
-  void SetUp() override { BuildKeyTables(); }
-  void TearDown() override { searchStyle = kStyleClassic; }
+  // The hand-made terms, not the net: the tuner fits them and they stay the fallback.
+  void SetUp() override {
+    BuildKeyTables();
+    netLoaded = false;
+  }
+  void TearDown() override {
+    searchStyle = kStyleClassic;
+    netLoaded = LoadNetBytes(DefaultNetBytes(), DefaultNetSize());
+  }
 };
 
 // Swapping the colours, or mirroring the board left to right, changes no score for the side to

@@ -153,3 +153,12 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   SetupPosition(position, nullptr);
   EXPECT_EQ(NetEvaluate(position), NetEvaluateFresh(position));
 }
+
+// The full style's bench signature: it moves with its search and with the shipped net.
+TEST(Bench, FullNodeCountSignature) {
+  const CommandRun run = RunCommand("QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t at = run.out.rfind("\nnodes ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(atoll(run.out.c_str() + at + 7), 284771);
+}
