@@ -11,7 +11,6 @@
 #include "search/eval_terms.h"
 #include "search/eval_weights.h"
 #include "search/evaluate.h"
-#include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
 #include "search/quiesce.h"
 #include "search/search_state.h"
@@ -69,7 +68,7 @@ class EvaluateTest : public testing::Test {
   }
   void TearDown() override {
     searchStyle = kStyleClassic;
-    netLoaded = LoadNetBytes(DefaultNetBytes(), DefaultNetSize());
+    ResetNet();
   }
 };
 

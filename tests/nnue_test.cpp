@@ -35,7 +35,7 @@ struct RestoreNet {
   bool simd = netUseSimd;
   ~RestoreNet() {
     netUseSimd = simd;
-    if (!LoadNetBytes(DefaultNetBytes(), DefaultNetSize())) netLoaded = false;
+    ResetNet();
     ClearNetAccumulators();
   }
 };
@@ -122,7 +122,7 @@ TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
 TEST(Nnue, ShippedNetIsBuiltIn) {
   if (!DefaultNetBytes()) GTEST_SKIP() << "this build has no net file";
   RestoreNet restore;
-  ASSERT_TRUE(LoadNetBytes(DefaultNetBytes(), DefaultNetSize()));
+  ASSERT_TRUE(LoadBuiltInNet());
   BuildKeyTables();
   SetupPosition(position, nullptr);
   const int score = NetEvaluate(position);
@@ -154,11 +154,12 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   EXPECT_EQ(NetEvaluate(position), NetEvaluateFresh(position));
 }
 
-// The full style's bench signature: it moves with its search and with the shipped net.
+// The full style's bench signature: it moves with its search and with the shipped net (the
+// hand-made terms' figure when the engine starts without it).
 TEST(Bench, FullNodeCountSignature) {
   const CommandRun run = RunCommand("QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench");
   EXPECT_EQ(run.status, 0) << run.err;
   const size_t at = run.out.rfind("\nnodes ");
   ASSERT_NE(at, std::string::npos) << run.out;
-  EXPECT_EQ(atoll(run.out.c_str() + at + 7), 284771);
+  EXPECT_EQ(atoll(run.out.c_str() + at + 7), kNetOnAtStart ? 284771 : 275212);
 }

@@ -1,7 +1,7 @@
 // datagen: training positions for the evaluation net, in the format of tools/training_data.h.
 //
 //   datagen selfplay --out PREFIX [--games N] [--workers W] [--nodes K] [--seed S]
-//                    [--random-plies R] [--openings FILE] [--skip-plies P] [--hand-eval]
+//                    [--random-plies R] [--openings FILE] [--skip-plies P] [--hand-eval | --net FILE]
 //     The full style plays itself, K nodes a move (default 4000), from the lines of
 //     tools/openings.txt followed by 0..R random legal plies (default 4). W worker processes
 //     (default 1) play game i when i % W is theirs, each writing PREFIX-W.bin; game i is seeded
@@ -9,7 +9,8 @@
 //     400 plies (a draw), or once the score has stood beyond kAdjudicate for the same side over
 //     eight plies. Quiet positions from ply P on (default 12) are kept with the score of their
 //     search: not in check, the move chosen no capture, the score no mate. The full style
-//     evaluates with its net when one is loaded; --hand-eval makes it use the hand-made terms.
+//     evaluates with its net when one is loaded (--net FILE loads one); --hand-eval makes it use
+//     the hand-made terms.
 //
 //   datagen master FILE --out OUT [--skip-plies P] [--games N]
 //     Positions of the master games (the tab-separated ICCS file of book/data, *.gz through
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || (strcmp(argv[1], "selfplay") && strcmp(argv[1], "master"))) {
     fprintf(stderr,
             "usage: datagen selfplay --out PREFIX [--games N] [--workers W] [--nodes K] [--seed S]\n"
-            "                        [--random-plies R] [--openings FILE] [--skip-plies P] [--hand-eval]\n"
+            "                        [--random-plies R] [--openings FILE] [--skip-plies P] [--hand-eval | --net FILE]\n"
             "       datagen master FILE --out OUT [--skip-plies P] [--games N]\n");
     return 2;
   }
@@ -270,6 +271,13 @@ int main(int argc, char** argv) {
     else if (a == "--random-plies" && v) opt.randomPlies = atoi(v), i++;
     else if (a == "--skip-plies" && v) opt.skipPlies = atoi(v), i++;
     else if (a == "--hand-eval") netLoaded = false;
+    else if (a == "--net" && v) {
+      if (!LoadNetFile(v)) {
+        fprintf(stderr, "datagen: %s is no net file\n", v);
+        return 2;
+      }
+      i++;
+    }
     else if (input.empty() && a[0] != '-') input = a;
     else {
       fprintf(stderr, "datagen: bad argument %s\n", a.c_str());

@@ -153,11 +153,17 @@ __attribute__((target("avx2"))) void SimdSub(int16_t* acc, const int16_t* row) {
 struct DefaultNetLoader {
   DefaultNetLoader() {
     netUseSimd = NetSimdAvailable();
-    netLoaded = LoadNetBytes(DefaultNetBytes(), DefaultNetSize());
+    ResetNet();
   }
 } defaultNetLoader;
 
 }  // namespace
+
+bool LoadBuiltInNet() { return LoadNetBytes(DefaultNetBytes(), DefaultNetSize()); }
+
+void ResetNet() {
+  if (!(kNetOnAtStart && LoadBuiltInNet())) netLoaded = false;
+}
 
 bool NetSimdAvailable() {
 #ifdef QUORVEX_NET_X86

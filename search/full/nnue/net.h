@@ -33,9 +33,16 @@ struct alignas(64) Net {
   int32_t scoreScale;  // search units for an output of 1.0, times 16
 };
 
-// The net the engine evaluates with, and whether one is loaded (the built-in one at start).
+// The net the engine evaluates with, and whether one is loaded: the full style evaluates with
+// it whenever one is.
 extern Net activeNet;
 extern bool netLoaded;
+// Whether the engine starts with the built-in net loaded.
+constexpr bool kNetOnAtStart = true;
+// Loads the built-in net; false when the build has none.
+bool LoadBuiltInNet();
+// Back to the net the engine starts with (the built-in one when kNetOnAtStart, else none).
+void ResetNet();
 // The SIMD path (AVX2) is used: set at start when the processor has it; tests switch it.
 extern bool netUseSimd;
 bool NetSimdAvailable();
