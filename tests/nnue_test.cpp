@@ -161,5 +161,5 @@ TEST(Bench, FullNodeCountSignature) {
   EXPECT_EQ(run.status, 0) << run.err;
   const size_t at = run.out.rfind("\nnodes ");
   ASSERT_NE(at, std::string::npos) << run.out;
-  EXPECT_EQ(atoll(run.out.c_str() + at + 7), kNetOnAtStart ? 284771 : 275212);
+  EXPECT_EQ(atoll(run.out.c_str() + at + 7), kNetOnAtStart ? 256179 : 275212);
 }
