@@ -167,6 +167,8 @@ void ResetNet() {
 
 bool NetSimdAvailable() {
 #ifdef QUORVEX_NET_X86
+  // Called from a static constructor, maybe before the runtime's own: initialize first.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 #else
   return false;
