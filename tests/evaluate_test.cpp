@@ -14,6 +14,8 @@
 #include "search/full/eval_weights.h"
 #include "search/full/evaluate.h"
 #include "search/full/quiesce.h"
+#include "search/full/nnue/net.h"
+#include "search/search_state.h"
 #include "tests/support.h"
 
 namespace {
@@ -61,7 +63,15 @@ int FullScore(const BoardState& pos) {
 
 class EvaluateTest : public testing::Test {
  protected:
-  void SetUp() override { BuildKeyTables(); }
+  // The hand-made terms, not the net: the tuner fits them and they stay the fallback.
+  void SetUp() override {
+    BuildKeyTables();
+    netLoaded = false;
+  }
+  void TearDown() override {
+    searchStyle = kStyleClassic;
+    ResetNet();
+  }
 };
 
 // Swapping the colours, or mirroring the board left to right, changes no score for the side to

@@ -22,6 +22,7 @@
 #include "search/classic/evaluate.h"
 #include "search/classic/picker.h"
 #include "search/classic/quiesce.h"
+#include "search/full/nnue/net.h"
 #include "search/full/see.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
@@ -1004,14 +1005,15 @@ TEST(Clock, FullStyleNeverLosesOnTime) {
 }
 
 // The bench's node count at its default depth is each style's signature: it changes only with
-// that style's behaviour, and commit messages cite both.
+// that style's behaviour, and commit messages cite both. Full's moves with its shipped net too
+// (the hand-made terms' figure when the engine starts without it).
 TEST(Bench, NodeCountSignature) {
   const struct {
     const char* command;
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", 352395},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 267856 : 352395},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

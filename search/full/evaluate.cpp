@@ -6,6 +6,8 @@
 #include "search/classic/evaluate.h"
 #include "search/full/eval_terms.h"
 #include "search/full/eval_weights.h"
+#include "search/full/nnue/accumulator.h"
+#include "search/full/nnue/net.h"
 #include "search/transposition.h"
 
 const char* const kEvalTermName[kEvalTermCount] = {
@@ -301,6 +303,7 @@ __thread EvalCacheEntry evalCache[kEvalCacheSize];
 }  // namespace
 
 int EvaluateFull() {
+  if (netLoaded) return NetEvaluate(position);
   EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
   int red;
   if (entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1) {
@@ -313,6 +316,7 @@ int EvaluateFull() {
 }
 
 int EvaluateFullWithin(int alpha, int beta) {
+  if (netLoaded) return NetEvaluate(position);
   const EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
   if (!(entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1)) {
     const int rough = StaticScore();

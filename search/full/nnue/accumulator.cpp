@@ -1,0 +1,149 @@
+#include "search/full/nnue/accumulator.h"
+
+#include <cstring>
+
+#include "board/keys.h"
+#include "search/full/nnue/net.h"
+
+namespace {
+
+struct alignas(64) AccumulatorPair {
+  int16_t sums[2][kNetHidden];  // red's point of view, black's
+  KeyTriple key;                // of the position these sums are for
+  uint8_t valid;
+};
+
+// Each search thread keeps its own, beside its own board.
+__thread AccumulatorPair pairs[kRecordStackSize];
+
+// Scores already worked out, by position: the capture searches of successive iterations meet the
+// same positions again and again. Two key words confirm an entry.
+struct ScoreEntry {
+  uint32_t slotKey, guard;
+  int32_t score;
+};
+constexpr int kScoreCacheSize = 1 << 15;
+__thread ScoreEntry scoreCache[kScoreCacheSize];
+
+// Moves an evaluation applies at most before it sums the board afresh instead: a sum over the
+// board costs about as much as a dozen moves.
+constexpr int kMaxWalk = 12;
+
+inline bool SameKey(const KeyTriple& a, const KeyTriple& b) {
+  return a.slotKey == b.slotKey && a.guard1 == b.guard1 && a.guard2 == b.guard2;
+}
+inline int CodeOf(int piece) { return IsRedPiece(piece) ? piece - 8 : piece - 9; }
+inline int GridOf(Square sq) { return 9 * (SquareRow(sq) - 3) + SquareFile(sq) - 3; }
+
+void SumBoard(const uint8_t* squares, AccumulatorPair& a) {
+  const Net& net = activeNet;
+  memcpy(a.sums[0], net.ftBias, sizeof net.ftBias);
+  memcpy(a.sums[1], net.ftBias, sizeof net.ftBias);
+  for (int r = 3; r <= 12; r++)
+    for (int f = 3; f <= 11; f++) {
+      const int piece = squares[r * 16 + f];
+      if (!piece) continue;
+      const int code = CodeOf(piece), grid = GridOf(r * 16 + f);
+      NetAddFeature(net, a.sums[0], NetFeature(0, code, grid));
+      NetAddFeature(net, a.sums[1], NetFeature(1, code, grid));
+    }
+}
+
+// next = prev after piece moved along mv, taking captured (0: none).
+void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int piece, int captured) {
+  const Net& net = activeNet;
+  memcpy(next.sums, prev.sums, sizeof next.sums);
+  const int code = CodeOf(piece), from = GridOf(MoveFrom(mv)), to = GridOf(MoveTo(mv));
+  for (int view = 0; view < 2; view++) {
+    NetSubFeature(net, next.sums[view], NetFeature(view, code, from));
+    NetAddFeature(net, next.sums[view], NetFeature(view, code, to));
+    if (captured) NetSubFeature(net, next.sums[view], NetFeature(view, CodeOf(captured), to));
+  }
+}
+
+}  // namespace
+
+// Bumped whenever the net changes; a thread whose sums and scores are of an older net drops
+// them before it evaluates (a helper thread's are its own, out of the loading thread's reach).
+static int netGeneration = 1;
+static __thread int seenGeneration;
+
+static void DropOwnSums() {
+  for (AccumulatorPair& a : pairs) a.valid = 0;
+  for (ScoreEntry& e : scoreCache) e = ScoreEntry{0, 0, 0};
+  seenGeneration = netGeneration;
+}
+
+void ClearNetAccumulators() {
+  netGeneration++;
+  DropOwnSums();
+}
+
+int NetEvaluate(const BoardState& pos) {
+  if (seenGeneration != netGeneration) DropOwnSums();
+  ScoreEntry& entry = scoreCache[pos.key.slotKey & (kScoreCacheSize - 1)];
+  if (entry.slotKey == pos.key.slotKey && entry.guard == pos.key.guard1 && (entry.slotKey | entry.guard))
+    return entry.score;
+  entry = ScoreEntry{pos.key.slotKey, pos.key.guard1, NetEvaluateStack(pos)};
+  return entry.score;
+}
+
+// NetEvaluate without the cache.
+int NetEvaluateStack(const BoardState& pos) {
+  if (seenGeneration != netGeneration) DropOwnSums();
+  // Down the stack to a valid pair, undoing the moves on a scratch board to know what moved.
+  int path[kMaxWalk];
+  uint8_t moved[kMaxWalk];
+  KeyTriple keys[kMaxWalk];
+  uint8_t scratch[256];
+  const uint8_t* board = pos.squares;
+  KeyTriple key = pos.key;
+  int n = 0, k = pos.recordCount - 1;
+  for (;;) {
+    AccumulatorPair& a = pairs[k];
+    if (a.valid && SameKey(a.key, key)) break;
+    if (k == 0 || n == kMaxWalk) {
+      SumBoard(board, a);
+      a.key = key;
+      a.valid = 1;
+      break;
+    }
+    const MoveRecord& rec = pos.records[k];
+    keys[n] = key;
+    if (rec.move == 0) {  // a null move: the same board
+      moved[n] = 0;
+      XorKey(key, SideToMoveKey);
+    } else {
+      if (board != scratch) {
+        memcpy(scratch, pos.squares, sizeof scratch);
+        board = scratch;
+      }
+      const Square from = MoveFrom(rec.move), to = MoveTo(rec.move);
+      moved[n] = scratch[to];
+      scratch[from] = scratch[to];
+      scratch[to] = rec.captured;
+      key = pos.undo[k].key;
+    }
+    path[n++] = k--;
+  }
+  // Back up, one move at a time.
+  for (int j = n - 1; j >= 0; j--) {
+    const int i = path[j];
+    AccumulatorPair& next = pairs[i];
+    if (moved[j]) {
+      ApplyMove(pairs[i - 1], next, pos.records[i].move, moved[j], pos.records[i].captured);
+    } else {
+      memcpy(next.sums, pairs[i - 1].sums, sizeof next.sums);
+    }
+    next.key = keys[j];
+    next.valid = 1;
+  }
+  const AccumulatorPair& top = pairs[pos.recordCount - 1];
+  return NetOutput(activeNet, top.sums[pos.side], top.sums[1 - pos.side]);
+}
+
+int NetEvaluateFresh(const BoardState& pos) {
+  static AccumulatorPair fresh;
+  SumBoard(pos.squares, fresh);
+  return NetOutput(activeNet, fresh.sums[pos.side], fresh.sums[1 - pos.side]);
+}
