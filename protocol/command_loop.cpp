@@ -374,9 +374,17 @@ static void SetOption(const char* line) {
   switch (option->kind) {
     case kCheckOption: option->set(atoi(value)); break;
     case kButtonOption: option->set(1); break;
-    case kFileOption:
-      if (option->setText(value) == kOptionTooLong) printf("Error (path too long): option\n");
+    case kFileOption: {
+      const OptionResult result = option->setText(value);
+      if (result == kOptionTooLong) printf("Error (path too long): option\n");
+      // A file the option cannot take, said where XBoard shows it to the user.
+      if (result == kOptionBadValue && option->refusal) {
+        printf("tellusererror ");
+        printf(option->refusal, value);
+        printf("\n");
+      }
       break;
+    }
     case kSpinOption:
     case kComboOption:
       if (option->setText(value) == kOptionBadValue) printf("Error (bad value): option\n");

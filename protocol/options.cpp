@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "book/book_file.h"
 #include "protocol/uci_common.h"
+#include "search/full/nnue/net.h"
 #include "search/root.h"
 #include "search/search_state.h"
 #include "search/multipv.h"
@@ -120,6 +122,21 @@ static OptionResult SetHashText(const char* text) {
 }
 static void ClearHashNow(int) { ClearHash(); }
 static OptionResult SetBookFileText(const char* path) { return SetBookFile(path) ? kOptionSet : kOptionTooLong; }
+// The net file set by option, "" for the built-in net.
+static char netFile[4096];
+static const char* NetFile() { return netFile; }
+static OptionResult SetNetFileText(const char* path) {
+  if (!*path) {
+    ResetNet();
+    netFile[0] = 0;
+    return kOptionSet;
+  }
+  if (strlen(path) >= sizeof netFile) return kOptionTooLong;
+  // A file that is not a net of ours leaves the net in use as it was.
+  if (!LoadNetFile(path)) return kOptionBadValue;
+  snprintf(netFile, sizeof netFile, "%s", path);
+  return kOptionSet;
+}
 static int Variant() { return 0; }
 static OptionResult SetVariantText(const char* text) { return strcasecmp(text, "xiangqi") ? kOptionBadValue : kOptionSet; }
 static int RanksFromOne() { return uciRankBase; }
@@ -223,6 +240,9 @@ static constexpr EngineOption kOptions[] = {
   // Milliseconds the GUI and the pipe may take to pass a move on, kept out of every move's time.
   {{"Move Overhead", "Move Overhead", "moveoverhead"}, {10, 15, 14}, kSpinOption, 0, 0, kMaxMoveOverheadMs, {}, "no move overhead %s",
    MoveOverhead, nullptr, SetMoveOverheadText, nullptr},
+  // Another evaluation net for the full style; empty for the one built in.
+  {{"EvalFile", "EvalFile", "evalfile"}, {11, 16, 15}, kFileOption, 0, 0, 0,    {},                    "net file %s refused: not a net this engine reads; the net in use stays",
+   nullptr, nullptr, SetNetFileText, NetFile},
   // A name UCCI adapters pass on from UCI: the engine plays xiangqi.
   {{nullptr, nullptr, "UCI_Variant"},   {0, 0, 0},  kIgnoredOption, 0, 0, 0,   {},                    nullptr,
    nullptr, nullptr, nullptr, nullptr},

@@ -356,6 +356,17 @@ void PrintUciOptions(UciDialect dialect) {
 // A path set through a UCI or UCCI option, said as it is read: the book file is the one path.
 static void SetUciPath(const EngineOption& option, const char* path) {
   if (SameWord(path, "<empty>")) path = "";
+  if (option.getText != BookFile) {
+    // Any other file: a refusal is said, as the option words it.
+    const OptionResult result = option.setText(path);
+    if (result == kOptionTooLong) printf("info string path too long: %s is unchanged\n", option.names[kUciProtocol]);
+    if (result == kOptionBadValue && option.refusal) {
+      printf("info string ");
+      printf(option.refusal, path);
+      printf("\n");
+    }
+    return;
+  }
   if (option.setText(path) == kOptionTooLong) {
     printf("info string book path too long: the book file is unchanged\n");
     return;

@@ -34,6 +34,7 @@
 #include "protocol/ucci.h"
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
+#include "search/full/nnue/net.h"
 #include "search/repetition.h"
 #include "search/report.h"
 #include "search/search_state.h"
@@ -120,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(Transcri
 // Each protocol's option names reach the one setting they name, in that protocol's spelling and
 // value notation, and a name or value a protocol does not take is answered as that protocol
 // answers it (UCCI passes over the UCI names its adapters send).
+static int NetInUse() { return netLoaded; }
+
 TEST(Options, EachProtocolSetsTheSameSettings) {
   enum : int { kXboard, kUci, kUcci };
   // A thread count as the machine takes it.
@@ -133,6 +136,10 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
     int expected;
   } cases[] = {
       {kXboard, "option Use book=0", "", BookEnabled, 0},
+      // A file that is no net is refused in each protocol's words, and the net in use stays.
+      {kXboard, "option EvalFile=/nonexistent", "tellusererror net file /nonexistent refused: not a net this engine reads; the net in use stays\n", NetInUse, kNetOnAtStart},
+      {kUci, "setoption name EvalFile value /etc/hostname", "info string net file /etc/hostname refused: not a net this engine reads; the net in use stays\n", NetInUse, kNetOnAtStart},
+      {kUcci, "setoption evalfile <empty>", "", NetInUse, kNetOnAtStart},
       {kXboard, "option Keep table between moves=1", "", TableKept, 1},
       {kXboard, "option Skill=5", "", Skill, 5},
       {kXboard, "option Style=Full", "", Style, kStyleFull},
