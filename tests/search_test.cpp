@@ -604,7 +604,10 @@ TEST_F(SearchTest, FullLineStaysWholeWithAReusedTable) {
       searchLimits.depth = 10;
       reports.clear();
       ASSERT_EQ(Think(0), kThinkMoved);
-      ASSERT_EQ(int(reports.size()), 10);
+      // Every depth reports once, and again for a new best move found past the first second
+      // (as a slow sanitizer build may).
+      ASSERT_GE(int(reports.size()), 10);
+      EXPECT_EQ(reports.back().depth, 10);
       for (const SearchReport& r : reports) EXPECT_GE(r.pvLength, r.depth) << fen << " run " << run << " depth " << r.depth;
       EXPECT_GE(rootPvLength, 2) << fen << " run " << run;
       EXPECT_EQ(rootPv[0], rootBestMove);
