@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole game played on the global position since it was set up. The position's stack holds
 // only the newest records of a long game; the older ones are kept here, together with the

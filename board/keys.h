@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hash keys. slotKey picks the transposition-table slot and is what repetition tests compare;
 // guard1 and guard2 confirm a table hit; guard2 alone keys the opening book. The tables come from

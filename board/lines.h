@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ray ends read from the position's occupancy words instead of walking the empty squares. A
 // direction j is an index into kOrthogonalDelta: 0 up (-16), 1 left (-1), 2 right (+1), 3 down

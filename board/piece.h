@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A piece is one byte: 0 empty, 8 + kind for red, 16 + kind for black. A piece belongs to side
 // s when it carries SideMark(s); codes below 16 are red.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The position: board, side to move, the two value sums (the whole evaluation), the hash key and
 // the stack of records of the moves made since setup. Everything is kept incrementally.

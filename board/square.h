@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Squares index a 16x16 array. The board proper is rows 3..12, files 3..11:
 //

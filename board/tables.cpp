@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/tables.h"
 
 // Every table below is drawn as the board looks: one 16-square row per line, row 0 at the top,

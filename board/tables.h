@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Constant geometry, start position and piece-square values, all indexed by Square.
 #include <cstdint>

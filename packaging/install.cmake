@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the engine as Debian installs its chess engines, and packs it with CPack
 # (cpack -G DEB). Paths are relative to CMAKE_INSTALL_PREFIX, so DESTDIR and the prefix both work.
 

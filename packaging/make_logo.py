@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the engine's logo for XBoard (100 x 50, RGB, the size of the other engines' logos):
 three Xiangqi pieces over the name. Run from anywhere: python3 make_logo.py quorvex.png"""
 import struct

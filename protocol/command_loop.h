@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The xboard front end: parses the GUI's command lines onto the engine state.
 // Commands come through protocol/input: standard input unless a test or fuzzer names another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine as every front end sees it: the game on the global position, whose turn it is,
 // which colour the engine plays, the clock, and the operations a protocol's commands map onto.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The protocol of the run, chosen by the GUI's first command word: "uci" and "ucci" pick those
 // front ends for the whole run, anything else the xboard loop, which then behaves exactly as if

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command lines from the GUI, read so that the search never blocks on them. The search's
 // listener polls the descriptor with a zero timeout every few thousand nodes; complete lines

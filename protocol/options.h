@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings a GUI can change, the same whichever protocol sets them, and the one table of
 // them that every front end lists and looks names up in. Every setter takes effect at once for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UCCI front end, chosen when the GUI's first command is "ucci": the engine named by "id",
 // its options (set with "setoption NAME VALUE"), "position", "banmoves", "go" with its clock in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UCI front end, chosen when the GUI's first command is "uci": the engine named by "id",
 // its options, "position" (also Cyclone's bare "fen ... moves ..."), "go", "stop", "ponderhit",

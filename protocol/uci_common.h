@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the UCI and UCCI front ends share: their notation (FEN letters r n b a k c p, ranks 0..9
 // or, in UCI on request, 1..10), the "position" command, the "go" parameters and the time they

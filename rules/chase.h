@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Perpetual check and perpetual chase, judged on the moves of a repetition by the Asian Xiangqi
 // Federation's rules as XBoard 4.9.1 applies them (the README's Rules section lists where they

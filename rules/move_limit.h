@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The move limit: a game in which a number of moves a side pass without a capture is drawn.
 // Counted as XBoard 4.9.1 counts its -ruleMoves in Xiangqi, so that the referee and the GUI end

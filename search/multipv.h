@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Several best lines at once (MultiPV), in either style: each iteration's depth is searched once
 // per line, the root moves of the lines found before it left out, and the lines are reported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What both styles' move ordering share: the history and killer tables (cleared before each
 // search), the capture values and the stable sort.

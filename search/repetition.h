@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 enum : int { kRepFound = 1, kRepOwnChecks = 2, kRepOppChecks = 4 };

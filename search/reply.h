@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reply the engine expects after its move: what UCI's "bestmove ... ponder" and xboard's
 // "hint" name, and what pondering plays.

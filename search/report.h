@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a search tells about its progress: the report of an iteration, and the xboard post line
 // the default reporter prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search's root: Think chooses the move for the side to move, from the book or by the
 // style's search, and is the one place the style is chosen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The root's moves as every part of a search sees them: the best move and line so far, and the
 // moves the search must not play.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every node of a search shares: the node count, the limits, the clock the search polls,
 // the flag that aborts it, the listener that lets a front end hear its GUI while the search

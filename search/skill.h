@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Skill levels for people: below the top level the engine deepens less, stops deepening after
 // fewer nodes, and, once it has searched, may play a lesser root move instead of its best.

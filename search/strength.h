@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A playing strength in Elo, mapped onto the skill levels by a measured table (the README
 // publishes it, with how each figure was had).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full style's helper threads, for a search on more than one core: each helper searches the
 // same root as the main thread (the one that calls Think), some iterations skipped so that the

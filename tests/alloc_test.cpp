@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine must not touch the heap once it is running: thinking and the commands of a game
 // work in static memory only. This binary's operator new and delete are replaced by counting
 // versions, and so is malloc (forwarded to glibc's own entry points), which also catches what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several lines at once (MultiPV) in both styles, and a strength in Elo over the skill levels.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book: the mirror image it is probed with, loading the file at every reset, the
 // weighted probe and its hook into the root search, and the book maker with the shipped book.
 #include <gtest/gtest.h>

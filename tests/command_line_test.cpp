@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines as GUIs write them: CR LF line ends, runs of blanks and tabs, blanks before the
 // command word, lines longer than the buffer, and the clock as XBoard sends it. Each line runs
 // through the command loop's own dispatch in this process; its answer is captured.

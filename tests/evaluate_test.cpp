@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full style's evaluation: colour and mirror symmetry, terms that point the right way, the
 // linear form the tuner fits, and the tuner's reproducible output.
 #include <gtest/gtest.h>

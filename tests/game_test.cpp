@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's board against the real game: take-backs at any length of game, repetitions
 // across a trimmed stack, the game-length limit, and which move lines the engine accepts. The
 // lines go through the command loop's own dispatch, in this process, with its answers hidden.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of tools/match and tools/referee: the SPRT and Elo figures against values worked out by
 hand (bc, 40 digits), the referee's verdicts, the opening lines against the script that makes
 them, and the faults the match tool must catch, played against a stub engine that misbehaves on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full style's evaluation net: the lazily kept accumulators against sums over the board,
 // the SIMD path against the portable one, the net file's checks, and the trainer end to end.
 #include <gtest/gtest.h>

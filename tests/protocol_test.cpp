@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the built engine as a GUI would: every tests/data/transcripts/*.txt holds the lines sent
 // ("> "), the lines expected back in order ("< " exact, "~ " a regular expression), comments
 // ("# ") and optionally the expected exit status ("= N", 0 when absent). It is a conversation: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generation, the single-move test, perft, and the rules of repetition and of the move limit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long games: far more moves than the record stack holds, sent to the built engine or played
 // by it against itself, with every engine move checked against a board kept here. They run in
 // the sanitizer build too, where an overrun of the stack or a table aborts the engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the unit tests share: positions from FEN text, moves as text, running the built engine
 // and the tools, temporary engine folders, and a quiet stdout.

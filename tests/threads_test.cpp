@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full style's helper threads: the table shared without locks, the helpers started and
 // stopped by each search, and the engine answering stop, isready and go at every thread count as
 // it does on one. Built with -DQUORVEX_TSAN=ON these also run under ThreadSanitizer (CI).

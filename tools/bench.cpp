@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench [DEPTH [FILE]]: searches the positions of tools/bench.epd (built in; FILE instead when
 // given) to DEPTH (default 7) with cleared tables and a fixed random seed. The total node count
 // at the default depth is the search's signature: it changes only when the search's behaviour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // datagen: training positions for the evaluation net, in the format of tools/training_data.h.
 //
 //   datagen selfplay --out PREFIX [--games N] [--workers W] [--nodes K] [--seed S]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Talking to Fairy-Stockfish (Debian package fairy-stockfish) and other engines on pipes, for
 tools/compare-nps, tools/perft-oracle and tools/random-games.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // makebook: turns game records into an opening book for the engine.
 //
 //   makebook [options] -o BOOK.DAT [FILE...]     (no FILE or "-": standard input; *.gz via gzip)

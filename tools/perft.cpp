@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // perft DEPTH [FEN]: counts the legal move paths of DEPTH moves from the position, one line per
 // legal root move in generation order, then the total. The FEN is read as "setboard" reads it
 // (letters K A E H R C P, or N and B as UCI writes them), any board that reads, so that odd

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // referee: judges a game by the rules of play, one command per line on standard input, one
 // answer line per command, for a match tool that relays moves between two engines.
 //

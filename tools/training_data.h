@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Training positions as datagen writes them and train reads them: a file is a bare sequence of
 // 32-byte records, no header, so files of several workers or sources simply concatenate.

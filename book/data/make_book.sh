@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds the shipped book from the committed master games, byte for byte:
 #   sh book/data/make_book.sh build/tools/makebook book/data/BOOK.DAT
 set -e

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic style's search: plain fail-soft alpha-beta with principal-variation windows, the
 // table, a null move and check extensions, over the classic quiescence. Frozen: every earlier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic style's static score: the incrementally kept piece-square sums alone. The full
 // style's evaluation starts from it too.

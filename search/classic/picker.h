@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic style's move ordering: the hash move, then the ply's two killers, then every
 // other move by history score; moves are generated only once the first stages are used up.

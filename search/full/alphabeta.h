@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full style's search: the classic principal-variation alpha-beta (table, null move, check
 // extensions) with, on top, pruning on the static evaluation near the horizon, a deeper null

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terms of the full style's evaluation. Each term is a count, red's minus black's, and is
 // worth its weight in two flavours, the middle game's and the end game's; the position's phase

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full style's static evaluation, for the side to move: the piece-square sums the classic
 // style judges by (StaticScore), plus the terms of eval_terms.h weighted by eval_weights.h,

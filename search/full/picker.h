@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full style's move ordering: after the hash move, the captures that do not lose material
 // (biggest victim first), the killers, the quiet moves by history and last the losing captures,

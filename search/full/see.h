@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Static exchange evaluation: what a capture wins once both sides have taken back on its square
 // with their least valuable pieces first, each free to stop. Lines and legs open as pieces leave

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the book file: loaded the way every engine reset loads it (a book only when
 // it has a book's shape), then, whether loaded or not, put in memory as the book and probed on a
 // few positions and their mirror images. Whatever the probe offers must be a move of the side to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the GUI's side of the conversation, run step by step through the command
 // loop itself; only the clock is held small before each engine turn, so that "go" and engine
 // moves stay quick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary text through the FEN reader; whatever it accepts is set up and its moves generated,
 // tested, made and taken back, with the incremental state checked against a fresh count.
 #include <cstdint>

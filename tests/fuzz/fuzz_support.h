@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: failing loudly on a broken invariant, and a working folder laid
 // out as the engine expects (<tmp>/quorvex, so that ../quorvex/BOOK.DAT is the folder's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move text both ways: any text that has the shape of a move names two board squares and reads
 // back unchanged; any 16-bit value converts to text inside the buffer without reading outside
 // the tables.

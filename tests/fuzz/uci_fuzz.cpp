@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a UCI (first byte even) or UCCI (odd) GUI's side of the conversation, run
 // line by line through the front end itself. The go parameters are read as sent, but the
 // search is held to two plies and a few nodes (infinite and ponder kept, so the listener meets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/nnue/accumulator.h"
 
 #include <cstring>

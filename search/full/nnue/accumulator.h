@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The net's accumulators, one pair for each record of the position's stack: the pair of record i
 // is that of the position after its move. Nothing is done as moves are made and taken back: an

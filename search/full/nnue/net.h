@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full style's learned evaluation: a small network whose first layer is a sum of weight
 // rows, one per piece on its square, kept for each side's point of view (the accumulator) and

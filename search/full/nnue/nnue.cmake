@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The full style's evaluation net: its sources join the engine library, and the shipped net file
 # is built into it (default_net.cpp includes the file's bytes; editing the file rebuilds it).
 file(GLOB NNUE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/search/full/nnue/*.cpp)
