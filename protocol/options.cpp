@@ -53,7 +53,9 @@ bool ParseStyle(const char* text, int& style) {
 void SetSkill(int level) { SetSkillLevel(level); }
 int Skill() { return skillLevel; }
 
-bool ParseSkill(const char* text, int& level) {
+// Reads a whole number into value, clamped to 0..max as a spin box would; false (value
+// untouched) for anything that is not a number.
+static bool ParseClamped(const char* text, int max, int& value) {
   char* end;
   errno = 0;
   const long n = strtol(text, &end, 10);
@@ -61,9 +63,14 @@ bool ParseSkill(const char* text, int& level) {
   while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
   if (*end) return false;
   // A number too long for a long is still beyond one end of the range.
-  level = errno == ERANGE ? (n < 0 ? 0 : kSkillMax) : n < 0 ? 0 : n > kSkillMax ? kSkillMax : int(n);
+  value = errno == ERANGE ? (n < 0 ? 0 : max) : n < 0 ? 0 : n > max ? max : int(n);
   return true;
 }
+
+bool ParseSkill(const char* text, int& level) { return ParseClamped(text, kSkillMax, level); }
+
+void SetRuleMoves(int moves) { searchRuleMoves = moves < 0 ? 0 : moves > kMaxRuleMoves ? kMaxRuleMoves : moves; }
+int RuleMoves() { return searchRuleMoves; }
 
 // The setters the table calls, for values given as text or for options that are only an action.
 static OptionResult SetHashText(const char* text) {
@@ -97,6 +104,12 @@ static OptionResult SetSkillText(const char* text) {
   SetSkill(level);
   return kOptionSet;
 }
+static OptionResult SetRuleMovesText(const char* text) {
+  int moves;
+  if (!ParseClamped(text, kMaxRuleMoves, moves)) return kOptionBadValue;
+  SetRuleMoves(moves);
+  return kOptionSet;
+}
 
 // Every option of every protocol, one row each. To add one: a row here, its place in each
 // protocol's list (renumbering those after it), and its getter and setter above.
@@ -123,6 +136,8 @@ static constexpr EngineOption kOptions[] = {
    Style, nullptr, SetStyleText, nullptr},
   {{"Skill", "Skill", "skill"},         {6, 10, 9}, kSpinOption,   0, 0, 20,   {},                    "no skill %s",
    Skill, nullptr, SetSkillText, nullptr},
+  {{"Rule moves", "RuleMoves", "rulemoves"}, {7, 11, 10}, kSpinOption, 0, 0, kMaxRuleMoves, {},       "no move limit %s",
+   RuleMoves, nullptr, SetRuleMovesText, nullptr},
   {{nullptr, nullptr, "usemillisec"},   {0, 0, 1},  kCheckOption,  0, 0, 1,    {},                    nullptr,
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,

@@ -34,6 +34,11 @@ int Skill();
 // Reads a whole number into level, clamped to 0..20 as a spin box would; false (level untouched)
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
+// Moves a side without a capture after which the full style's search scores a draw, 0 for no
+// limit (kDefaultRuleMoves unless set; up to kMaxRuleMoves).
+void SetRuleMoves(int moves);
+int RuleMoves();
+constexpr int kMaxRuleMoves = 999;
 
 // The protocols, as the option table names its columns.
 enum Protocol : int { kXboardProtocol, kUciProtocol, kUcciProtocol, kProtocolCount };

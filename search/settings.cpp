@@ -1,6 +1,9 @@
 #include "search/settings.h"
 
+#include "rules/move_limit.h"
+
 int searchStyle = kStyleClassic;
 int postEnabled;
 int bookMovesEnabled = 1;
 int tableKept;
+int searchRuleMoves = kDefaultRuleMoves;

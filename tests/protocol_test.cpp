@@ -32,6 +32,7 @@
 #include "protocol/ucci.h"
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
+#include "rules/move_limit.h"
 #include "search/repetition.h"
 #include "search/search_state.h"
 #include "tests/support.h"
@@ -129,6 +130,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kXboard, "option Keep table between moves=1", "", TableKept, 1},
       {kXboard, "option Skill=5", "", Skill, 5},
       {kXboard, "option Style=Full", "", Style, kStyleFull},
+      {kXboard, "option Rule moves=0", "", RuleMoves, 0},
       {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
       {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
       {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
@@ -138,6 +140,8 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUci, "setoption name Hash value 2", "", HashMegabytes, 2},
       {kUci, "setoption name Skill value x", "info string no skill x\n", Skill, 20},
       {kUci, "setoption name Style value full", "", Style, kStyleFull},
+      {kUci, "setoption name rulemoves value 5000", "", RuleMoves, kMaxRuleMoves},
+      {kUci, "setoption name RuleMoves value many", "info string no move limit many\n", RuleMoves, 60},
       {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
       {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
       {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
@@ -146,6 +150,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption Hash 1", "", HashMegabytes, 1},
       {kUcci, "setoption usemillisec 1", "", [] { return ucciMillisec; }, 1},
       {kUcci, "setoption skill 9", "", Skill, 9},
+      {kUcci, "setoption rulemoves 40", "", RuleMoves, 40},
       {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
       {kUcci, "setoption Threads 4", "", nullptr, 0},
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
@@ -154,6 +159,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
   };
   for (const Case& c : cases) {
     SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic);
+    SetRuleMoves(kDefaultRuleMoves);
     uciRankBase = 0, ucciMillisec = 0;
     char line[256];
     snprintf(line, sizeof line, "%s", c.line);
@@ -169,7 +175,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       EXPECT_EQ(c.setting(), c.expected) << c.line;
     }
   }
-  SetBookEnabled(1), SetTableKept(0), SetSkill(20);
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetRuleMoves(kDefaultRuleMoves);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
 }

@@ -4,7 +4,7 @@
 #include "search/full/evaluate.h"
 #include "search/full/picker.h"
 #include "search/full/quiesce.h"
-#include "search/repetition.h"
+#include "search/full/rules.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
@@ -17,9 +17,9 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   ClearPv(position.ply);
   if (position.ply > selDepth) selDepth = position.ply;
 
-  // Step 2. A repetition ends the line; so does the deepest ply.
-  int flags = RepetitionFlags(1);
-  if (flags) return RepetitionScore(flags);
+  // Step 2. A repetition or the move limit ends the line; so does the deepest ply.
+  const int ruleScore = FullRuleScore();
+  if (ruleScore != kNoScore) return ruleScore;
   if (position.ply == kMaxPly) return EvaluateFull();
 
   // Step 3. Probe the table: a usable score ends the node, its move is tried first either way.
