@@ -580,6 +580,16 @@ TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
       EXPECT_LT(score, -150);
     }
   }
+  // A side left without a move still loses at the limit: red's rook, the limit reached on its
+  // move, takes black's last square.
+  searchRuleMoves = 1;
+  TtClear();
+  SetUpFen("9/3k5/R8/9/9/9/9/9/9/4K4 b");
+  Play({"d8d9"});
+  reports.clear();
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(rootBestMove, M("a7a8"));
+  EXPECT_EQ(reports.back().score, kMateScore - 1);
   searchRuleMoves = kDefaultRuleMoves;
   searchStyle = kStyleClassic;
 }

@@ -5,6 +5,7 @@
 #include "board/square.h"
 #include "rules/chase.h"
 #include "rules/move_limit.h"
+#include "rules/movegen.h"
 #include "search/repetition.h"
 #include "search/settings.h"
 #include "search/transposition.h"
@@ -29,6 +30,18 @@ static int CountAfterLastMove() {
   return NextMoveLimitCount(limitCount[ply - 1], resets, rec.inCheck, wasInCheck);
 }
 
+// Whether the side to move has a legal move: a side left without one at the limit still loses.
+static bool HasLegalMove() {
+  int moves[kMaxMoves];
+  const int n = ListMoves(position, moves, 0);
+  for (int i = 0; i < n; i++)
+    if (PlayMove(position, moves[i])) {
+      TakeBackMove(position);
+      return true;
+    }
+  return false;
+}
+
 // Who loses the repetition found with flags (RepetitionFlags): checks decide when either side
 // checked throughout; otherwise chases, where the stretch can be replayed.
 static int RepetitionByRules(int flags) {
@@ -46,6 +59,7 @@ int FullRuleScore() {
   if (flags) return RepetitionByRules(flags);
   const int count = CountAfterLastMove();
   limitCount[position.ply] = count;
-  if (MoveLimitReached(count, searchRuleMoves)) return RepetitionScore(kRepFound);
+  if (MoveLimitReached(count, searchRuleMoves))
+    return HasLegalMove() ? RepetitionScore(kRepFound) : position.ply - kMateScore;
   return kNoScore;
 }

@@ -8,7 +8,8 @@
 // loses for a side that checked with every move of the stretch while the other did not, and
 // otherwise for a side that chased one piece with every move while the other did not; where the
 // stretch cannot be replayed (part of it lies below the stack, or a null move within it) chases
-// are left out. Any other repetition, and a position whose move limit count reaches searchRuleMoves, is
-// a draw. Called once at the start of every node, before the node's children: it keeps the count
-// of this ply for them.
+// are left out. Any other repetition is a draw, and so is a position whose move limit count
+// reaches searchRuleMoves, unless the side to move has no legal move there (it loses, as ever).
+// Called once at the start of every node, before the node's children: it keeps the count of
+// this ply for them.
 int FullRuleScore();
