@@ -95,7 +95,9 @@ int Elo() { return eloWanted; }
 void SetMultiPv(int lines) { SetMultiPvLines(lines); }
 int MultiPv() { return multiPvLines; }
 
-bool ParseSkill(const char* text, int& level) {
+// Reads a whole number into value, clamped to 0..max as a spin box would; false (value
+// untouched) for anything that is not a number.
+static bool ParseClamped(const char* text, int max, int& value) {
   char* end;
   errno = 0;
   const long n = strtol(text, &end, 10);
@@ -103,12 +105,17 @@ bool ParseSkill(const char* text, int& level) {
   while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
   if (*end) return false;
   // A number too long for a long is still beyond one end of the range.
-  level = errno == ERANGE ? (n < 0 ? 0 : kSkillMax) : n < 0 ? 0 : n > kSkillMax ? kSkillMax : int(n);
+  value = errno == ERANGE ? (n < 0 ? 0 : max) : n < 0 ? 0 : n > max ? max : int(n);
   return true;
 }
 
 void SetThreads(int count) { SetSearchThreads(count); }
 int Threads() { return SearchThreads(); }
+
+bool ParseSkill(const char* text, int& level) { return ParseClamped(text, kSkillMax, level); }
+
+void SetRuleMoves(int moves) { searchRuleMoves = moves < 0 ? 0 : moves > kMaxRuleMoves ? kMaxRuleMoves : moves; }
+int RuleMoves() { return searchRuleMoves; }
 
 // The setters the table calls, for values given as text or for options that are only an action.
 static OptionResult SetHashText(const char* text) {
@@ -196,6 +203,12 @@ static OptionResult SetSkillText(const char* text) {
   SetSkill(level);
   return kOptionSet;
 }
+static OptionResult SetRuleMovesText(const char* text) {
+  int moves;
+  if (!ParseClamped(text, kMaxRuleMoves, moves)) return kOptionBadValue;
+  SetRuleMoves(moves);
+  return kOptionSet;
+}
 
 // Every option of every protocol, one row each. To add one: a row here, its place in each
 // protocol's list (renumbering those after it), and its getter and setter above.
@@ -244,6 +257,8 @@ static constexpr EngineOption kOptions[] = {
   // Another evaluation net for the full style; empty for the one built in.
   {{"EvalFile", "EvalFile", "evalfile"}, {11, 16, 15}, kFileOption, 0, 0, 0,    {},                    "net file %s refused: not a net this engine reads; the net in use stays",
    nullptr, nullptr, SetNetFileText, NetFile},
+  {{"Rule moves", "RuleMoves", "rulemoves"}, {12, 17, 16}, kSpinOption, 0, 0, kMaxRuleMoves, {},       "no move limit %s",
+   RuleMoves, nullptr, SetRuleMovesText, nullptr},
   // A name UCCI adapters pass on from UCI: the engine plays xiangqi.
   {{nullptr, nullptr, "UCI_Variant"},   {0, 0, 0},  kIgnoredOption, 0, 0, 0,   {},                    nullptr,
    nullptr, nullptr, nullptr, nullptr},

@@ -58,6 +58,11 @@ int Threads();
 // style's time manager leaves free.
 void SetMoveOverhead(int ms);
 int MoveOverhead();
+// Moves a side without a capture after which the full style's search scores a draw, 0 for no
+// limit (kDefaultRuleMoves unless set; up to kMaxRuleMoves).
+void SetRuleMoves(int moves);
+int RuleMoves();
+constexpr int kMaxRuleMoves = 999;
 
 // The protocols, as the option table names its columns.
 enum Protocol : int { kXboardProtocol, kUciProtocol, kUcciProtocol, kProtocolCount };

@@ -79,7 +79,7 @@ int MoveChases(BoardState& pos, Move mv, Square* chased) {
 static int MoverOf(const BoardState& pos, int i) { return (pos.side + pos.recordCount - i) & 1; }
 
 // A copy to replay a stretch on, so that the caller's position (the search's) stays untouched.
-static BoardState scratch;
+static thread_local BoardState scratch;
 
 bool JudgeCycle(const BoardState& pos, int plies, CycleConduct& conduct) {
   const int first = pos.recordCount - plies;

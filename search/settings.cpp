@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/settings.h"
 
+#include "rules/move_limit.h"
+
 int searchStyle = kStyleClassic;
 int postEnabled;
 int bookMovesEnabled = 1;
 int tableKept;
+int searchRuleMoves = kDefaultRuleMoves;

@@ -13,3 +13,7 @@ extern int postEnabled;
 extern int bookMovesEnabled;
 // The table is kept from one search to the next (1) or cleared before each (0, the default).
 extern int tableKept;
+// Moves a side without a capture after which a game is drawn (rules/move_limit.h), 60 unless
+// set otherwise; 0: no limit. The full style's search scores a position that reaches it as a
+// draw; the classic style knows no move limit.
+extern int searchRuleMoves;

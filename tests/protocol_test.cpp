@@ -36,6 +36,7 @@
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
 #include "search/full/nnue/net.h"
+#include "rules/move_limit.h"
 #include "search/repetition.h"
 #include "search/report.h"
 #include "search/search_state.h"
@@ -144,6 +145,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kXboard, "option Keep table between moves=1", "", TableKept, 1},
       {kXboard, "option Skill=5", "", Skill, 5},
       {kXboard, "option Style=Full", "", Style, kStyleFull},
+      {kXboard, "option Rule moves=0", "", RuleMoves, 0},
       {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
       {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
       {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
@@ -155,6 +157,8 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUci, "setoption name Hash value 2", "", HashMegabytes, 2},
       {kUci, "setoption name Skill value x", "info string no skill x\n", Skill, 20},
       {kUci, "setoption name Style value full", "", Style, kStyleFull},
+      {kUci, "setoption name rulemoves value 5000", "", RuleMoves, kMaxRuleMoves},
+      {kUci, "setoption name RuleMoves value many", "info string no move limit many\n", RuleMoves, 60},
       {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
       {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
       {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
@@ -166,6 +170,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption Hash 1", "", HashMegabytes, 1},
       {kUcci, "setoption usemillisec 1", "", [] { return ucciMillisec; }, 1},
       {kUcci, "setoption skill 9", "", Skill, 9},
+      {kUcci, "setoption rulemoves 40", "", RuleMoves, 40},
       {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
       {kUcci, "setoption threads 4", "", Threads, capped(4)},
       {kUcci, "setoption Threads 0", "", Threads, 1},
@@ -180,6 +185,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
   for (const Case& c : cases) {
     SetBookEnabled(1), SetTableKept(0), SetPonderEnabled(0), SetSkill(20), SetStyle(kStyleClassic), SetThreads(1);
     SetMoveOverhead(kMoveOverheadMs);
+    SetRuleMoves(kDefaultRuleMoves);
     uciRankBase = 0, ucciMillisec = 0;
     char line[256];
     snprintf(line, sizeof line, "%s", c.line);
@@ -195,7 +201,7 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       EXPECT_EQ(c.setting(), c.expected) << c.line;
     }
   }
-  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetThreads(1), SetMoveOverhead(kMoveOverheadMs);
+  SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetThreads(1), SetMoveOverhead(kMoveOverheadMs), SetRuleMoves(kDefaultRuleMoves);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
 }

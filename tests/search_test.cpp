@@ -18,12 +18,15 @@
 #include "protocol/engine_state.h"
 #include "protocol/fen_reader.h"
 #include "rules/legality.h"
+#include "rules/move_limit.h"
 #include "rules/movegen.h"
 #include "search/classic/alphabeta.h"
 #include "search/classic/evaluate.h"
 #include "search/classic/picker.h"
 #include "search/classic/quiesce.h"
+#include "search/full/alphabeta.h"
 #include "search/full/nnue/net.h"
+#include "search/full/rules.h"
 #include "search/full/see.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
@@ -472,6 +475,130 @@ std::vector<std::string> PerftFens() {
 // replays move by move on the board it was searched on, is no longer than the search reached,
 // and starts with the move the iteration chose; in both styles, the full one's deeper
 // iterations searched in aspiration windows that fail low and high.
+// Full's search judges a repetition by checks and chases: the chaser loses (whoever is to move
+// at the repeated position), a repetition without one is a draw; and the side that would lose
+// by repeating once more steers into the repetition.
+TEST_F(SearchTest, FullScoresAPerpetualChaseAsALossForTheChaser) {
+  struct Case {
+    const char* fen;
+    std::vector<const char*> cycle;
+    bool redChases;
+  } cases[] = {
+      {"5k3/9/9/9/1r7/2H6/9/9/9/3K5 w", {"c4d6", "b5a5", "d6c4", "a5b5"}, true},  // an unprotected rook
+      {"5k3/4h4/9/9/9/2P1P4/9/2C6/9/3K5 w", {"c2e2", "e8c7", "e2c2", "c7e8"}, true},  // over the pawns
+      {"5k3/9/9/9/1c5r1/2H6/9/9/9/3K5 w", {"c4d6", "b5a5", "d6c4", "a5b5"}, false},  // a protected cannon
+  };
+  searchStyle = kStyleFull;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SetUpFen(c.fen);
+    Play(c.cycle);
+    position.ply = 4;  // red to move, back where it started
+    EXPECT_EQ(FullRuleScore(), c.redChases ? 4 - kRepLossScore : -kDrawPenalty);
+    EXPECT_EQ(FullAlphaBeta(-kMateScore, kMateScore, 3, 0), FullRuleScore());
+    Play({c.cycle[0]});  // the chase again: black to move wins
+    position.ply = 5;
+    EXPECT_EQ(FullRuleScore(), c.redChases ? kRepLossScore - 5 : kDrawPenalty);
+  }
+
+  // Black completes the repetition that red's chase makes, a win worth more than any material;
+  // a move earlier, red turns away from the chase that would let it.
+  searchLimits.depth = 4;
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  struct Line {
+    std::vector<const char*> moves;
+    const char* best;   // the move searched best, or null for any but avoid
+    const char* avoid;
+  } lines[] = {{{"c4d6", "b5a5", "d6c4"}, "a5b5", nullptr}, {{"c4d6", "b5a5"}, nullptr, "d6c4"}};
+  for (const Line& l : lines) {
+    TtClear();
+    SetUpFen(cases[0].fen);
+    Play(l.moves);
+    reports.clear();
+    ASSERT_EQ(Think(0), kThinkMoved);
+    if (l.best) {
+      EXPECT_EQ(rootBestMove, M(l.best));
+      EXPECT_EQ(reports.back().score, kRepLossScore - 1);
+    } else {
+      EXPECT_NE(rootBestMove, M(l.avoid));
+      EXPECT_GT(reports.back().score, -kMateBound);
+    }
+  }
+  searchStyle = kStyleClassic;
+}
+
+// Full's search knows the move limit: a quiet move that reaches it is a draw, which the side
+// ahead avoids (by a check, which does not count, or a pawn's step forward) and the side behind
+// seeks.
+TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
+  searchStyle = kStyleFull;
+  searchReporter = KeepReport;
+  moveTimeLimit = UINT32_MAX;
+  searchLimits.depth = 8;
+  struct Case {
+    int ruleMoves;
+    bool redToMove;
+  } cases[] = {{0, true}, {2, true}, {0, false}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rule moves " << c.ruleMoves << (c.redToMove ? " red" : " black"));
+    searchRuleMoves = c.ruleMoves;
+    TtClear();
+    srand(1);
+    // Three plies counted, one move short of a limit of two moves a side.
+    if (c.redToMove) {
+      SetUpFen("5k3/4a4/3a5/9/9/9/2P6/9/9/1R2K4 b");
+      Play({"f9e9", "b0b1", "e9f9"});
+    } else {
+      SetUpFen("5k3/4a4/3a5/9/9/9/2P6/9/9/1R2K4 w");
+      Play({"b0b1", "f9e9", "b1b2"});
+    }
+    ASSERT_EQ(MoveLimitCount(position), 3);
+    reports.clear();
+    const BoardState root = position;
+    ASSERT_EQ(Think(0), kThinkMoved);
+    const int score = reports.back().score;
+    BoardState pos = root;
+    const Move m = rootBestMove;
+    const bool resets = ResetsMoveLimit(pos, m);
+    ASSERT_TRUE(PlayMove(pos, m));
+    const int count = NextMoveLimitCount(3, resets, pos.records[pos.recordCount - 1].inCheck, false);
+    if (c.redToMove) {
+      EXPECT_GT(score, 150);
+      // With the limit on, the winning side never plays into it (without, any winning move does).
+      if (c.ruleMoves) {
+        EXPECT_FALSE(MoveLimitReached(count, 2)) << MoveToText(m);
+      }
+      // A quiet rook move wins without the limit and draws with it.
+      position = root;
+      position.ply = 0;
+      Play({"b1b6"});
+      const int quiet = -FullAlphaBeta(-kMateScore, kMateScore, 4, 0);
+      if (c.ruleMoves)
+        EXPECT_EQ(quiet, -kDrawPenalty);
+      else
+        EXPECT_GT(quiet, 150);
+    } else if (c.ruleMoves) {
+      EXPECT_TRUE(MoveLimitReached(count, 2)) << MoveToText(m);
+      EXPECT_LE(std::abs(score), kDrawPenalty + 8);
+    } else {
+      EXPECT_LT(score, -150);
+    }
+  }
+  // A side left without a move still loses at the limit: red's rook, the limit reached on its
+  // move, takes black's last square.
+  searchRuleMoves = 1;
+  TtClear();
+  SetUpFen("9/3k5/R8/9/9/9/9/9/9/4K4 b");
+  Play({"d8d9"});
+  reports.clear();
+  ASSERT_EQ(Think(0), kThinkMoved);
+  EXPECT_EQ(rootBestMove, M("a7a8"));
+  EXPECT_EQ(reports.back().score, kMateScore - 1);
+  searchRuleMoves = kDefaultRuleMoves;
+  searchStyle = kStyleClassic;
+}
+
 TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
   std::vector<std::string> fens = PerftFens();
   ASSERT_GE(fens.size(), 20u);
@@ -1017,7 +1144,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 267856 : 352395},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 269569 : 355682},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

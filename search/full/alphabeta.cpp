@@ -5,7 +5,7 @@
 #include "search/full/evaluate.h"
 #include "search/full/picker.h"
 #include "search/full/quiesce.h"
-#include "search/repetition.h"
+#include "search/full/rules.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
@@ -18,10 +18,11 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   ClearPv(position.ply);
   if (position.ply > selDepth) selDepth = position.ply;
 
-  // Step 2. A repetition ends the line; so does the deepest ply. No line from here can beat a
-  // mate already found nearer the root: the window shrinks to the mates still possible.
-  int flags = RepetitionFlags(1);
-  if (flags) return RepetitionScore(flags);
+  // Step 2. A repetition or the move limit ends the line; so does the deepest ply. No line from
+  // here can beat a mate already found nearer the root: the window shrinks to the mates still
+  // possible.
+  const int ruleScore = FullRuleScore();
+  if (ruleScore != kNoScore) return ruleScore;
   if (position.ply == kMaxPly) return EvaluateFull();
   if (alpha < position.ply - kMateScore) alpha = position.ply - kMateScore;
   if (beta > kMateScore - position.ply - 1) beta = kMateScore - position.ply - 1;

@@ -4,17 +4,17 @@
 #include "board/position.h"
 #include "search/full/evaluate.h"
 #include "search/full/picker.h"
+#include "search/full/rules.h"
 #include "search/full/see.h"
-#include "search/repetition.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
 int FullQuiesce(int alpha, int beta) {
-  // Check the clock, then end the line at a repetition or the deepest ply.
+  // Check the clock, then end the line at a repetition, the move limit or the deepest ply.
   if (SearchAborted()) return 0;
   ClearPv(position.ply);
-  int flags = RepetitionFlags(1);
-  if (flags) return RepetitionScore(flags);
+  const int ruleScore = FullRuleScore();
+  if (ruleScore != kNoScore) return ruleScore;
   nodeCount++;
   if (position.ply > selDepth) selDepth = position.ply;
   if (position.ply == kMaxPly) return EvaluateFull();
