@@ -95,9 +95,9 @@ int Elo() { return eloWanted; }
 void SetMultiPv(int lines) { SetMultiPvLines(lines); }
 int MultiPv() { return multiPvLines; }
 
-// Reads a whole number into value, clamped to 0..max as a spin box would; false (value
+// Reads a whole number into value, clamped to min..max as a spin box would; false (value
 // untouched) for anything that is not a number.
-static bool ParseClamped(const char* text, int max, int& value) {
+static bool ParseClamped(const char* text, int min, int max, int& value) {
   char* end;
   errno = 0;
   const long n = strtol(text, &end, 10);
@@ -105,14 +105,14 @@ static bool ParseClamped(const char* text, int max, int& value) {
   while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
   if (*end) return false;
   // A number too long for a long is still beyond one end of the range.
-  value = errno == ERANGE ? (n < 0 ? 0 : max) : n < 0 ? 0 : n > max ? max : int(n);
+  value = errno == ERANGE ? (n < 0 ? min : max) : n < min ? min : n > max ? max : int(n);
   return true;
 }
 
 void SetThreads(int count) { SetSearchThreads(count); }
 int Threads() { return SearchThreads(); }
 
-bool ParseSkill(const char* text, int& level) { return ParseClamped(text, kSkillMax, level); }
+bool ParseSkill(const char* text, int& level) { return ParseClamped(text, 0, kSkillMax, level); }
 
 void SetRuleMoves(int moves) { searchRuleMoves = moves < 0 ? 0 : moves > kMaxRuleMoves ? kMaxRuleMoves : moves; }
 int RuleMoves() { return searchRuleMoves; }
@@ -159,41 +159,27 @@ static OptionResult SetStyleText(const char* text) {
   return kOptionSet;
 }
 static OptionResult SetMoveOverheadText(const char* text) {
-  char* end;
-  errno = 0;
-  const long n = strtol(text, &end, 10);
-  if (end == text) return kOptionBadValue;
-  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
-  if (*end) return kOptionBadValue;
-  SetMoveOverhead(errno == ERANGE ? (n < 0 ? 0 : kMaxMoveOverheadMs) : n > kMaxMoveOverheadMs ? kMaxMoveOverheadMs : int(n));
+  int ms;
+  if (!ParseClamped(text, 0, kMaxMoveOverheadMs, ms)) return kOptionBadValue;
+  SetMoveOverhead(ms);
   return kOptionSet;
-}
-// A whole number as a spin box sends it, clamped to min..max; false for anything else.
-static bool ParseNumberWithin(const char* text, int min, int max, int& value) {
-  char* end;
-  const long n = strtol(text, &end, 10);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
-  if (*end) return false;
-  value = n < min ? min : n > max ? max : int(n);
-  return true;
 }
 static OptionResult SetThreadsText(const char* text) {
   // Clamped again by SetThreads to the threads the machine takes.
   int n;
-  if (!ParseNumberWithin(text, 1, kMaxSearchThreads, n)) return kOptionBadValue;
+  if (!ParseClamped(text, 1, kMaxSearchThreads, n)) return kOptionBadValue;
   SetThreads(n);
   return kOptionSet;
 }
 static OptionResult SetMultiPvText(const char* text) {
   int n;
-  if (!ParseNumberWithin(text, 1, kMaxMultiPv, n)) return kOptionBadValue;
+  if (!ParseClamped(text, 1, kMaxMultiPv, n)) return kOptionBadValue;
   SetMultiPv(n);
   return kOptionSet;
 }
 static OptionResult SetEloText(const char* text) {
   int n;
-  if (!ParseNumberWithin(text, kEloMin, kEloMax, n)) return kOptionBadValue;
+  if (!ParseClamped(text, kEloMin, kEloMax, n)) return kOptionBadValue;
   SetElo(n);
   return kOptionSet;
 }
@@ -205,7 +191,7 @@ static OptionResult SetSkillText(const char* text) {
 }
 static OptionResult SetRuleMovesText(const char* text) {
   int moves;
-  if (!ParseClamped(text, kMaxRuleMoves, moves)) return kOptionBadValue;
+  if (!ParseClamped(text, 0, kMaxRuleMoves, moves)) return kOptionBadValue;
   SetRuleMoves(moves);
   return kOptionSet;
 }
