@@ -66,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool restricted = false;
   while (ReadUciLine(line, sizeof line)) {
     memcpy(copy, line, sizeof line);
-    char* tokens[64];
-    const int count = SplitTokens(copy, tokens, 64);
+    // As many words as the front end splits, so that a command far into a line is seen here too
+    // (a go past the 64th word once ran unbounded).
+    static char* tokens[kUciMaxTokens];
+    const int count = SplitTokens(copy, tokens, kUciMaxTokens);
     const int at = CommandIndex(tokens, count, ucci);
     if (at >= 0 && SameWord(tokens[at], "setoption") && (Mentions(line, "hash") || Mentions(line, "book"))) continue;
     restricted |= Mentions(line, "banmoves") || Mentions(line, "searchmoves");
