@@ -690,7 +690,9 @@ TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
       for (int depth = 1; depth <= 9; depth++) {
         engine.Send(std::string("position startpos moves ") + moves);
         engine.Send("go depth " + std::to_string(depth));
-        ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
+        // A guard against a hang, not a bound on speed: sanitizer builds search several times
+        // slower, and the tests run side by side.
+        ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 60));
         EXPECT_NE(line.find(" ponder "), std::string::npos) << moves << " depth " << depth << ": " << line;
       }
   }
