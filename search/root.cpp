@@ -96,7 +96,9 @@ int Think(int makeMove) {
       if (multiPvLines > 1) {
         MultiPvIterations(full, start, maxDepth, legal);
       } else if (full) {
-        StartHelpers(maxDepth);
+        // The helpers go on past a depth asked for until the main thread is done with it:
+        // one that finished early would sit idle.
+        StartHelpers(kMaxPly);
         FullIterations(start, maxDepth);
         StopHelpers();
       } else {
