@@ -216,3 +216,15 @@ int CountLegalMoves(BoardState& pos) {
   for (int i = 0; i < m; i++) riskMap[marked[i]] = 0;
   return legal;
 }
+
+int ListLegalMoves(BoardState& pos, int* legal) {
+  int moves[kMaxMoves];
+  const int n = ListMoves(pos, moves, 0);
+  int count = 0;
+  for (int i = 0; i < n; i++) {
+    if (!PlayMove(pos, moves[i])) continue;
+    TakeBackMove(pos);
+    legal[count++] = moves[i];
+  }
+  return count;
+}

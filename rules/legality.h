@@ -10,3 +10,6 @@ int IsPseudoLegal(const BoardState& pos, int move);
 
 // How many moves of ListMoves' all-moves list PlayMove would accept, without making them.
 int CountLegalMoves(BoardState& pos);
+// Lists into legal the moves of ListMoves' all-moves list that PlayMove accepts (each made and
+// taken back) and returns their count.
+int ListLegalMoves(BoardState& pos, int* legal);

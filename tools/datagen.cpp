@@ -58,22 +58,10 @@ static uint64_t SplitMix(uint64_t& s) {
   return z ^ (z >> 31);
 }
 
-static int LegalMoves(int* legal) {
-  int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
-  int count = 0;
-  for (int i = 0; i < n; i++) {
-    if (!PlayMove(position, moves[i])) continue;
-    TakeBackMove(position);
-    legal[count++] = moves[i];
-  }
-  return count;
-}
-
 // The game's result for red once it is over (2, 1, 0), as the referee judges; -1 while it goes on.
 static int GameResult() {
   int legal[kMaxMoves];
-  if (LegalMoves(legal) == 0) return position.side == kRed ? 0 : 2;
+  if (ListLegalMoves(position, legal) == 0) return position.side == kRed ? 0 : 2;
   const int flags = RepetitionFlags(2);
   if (!flags) return -1;
   const bool moverChecked = flags & kRepOppChecks, otherChecked = flags & kRepOwnChecks;
@@ -118,7 +106,7 @@ static void PlayGame(const Options& opt, const std::vector<std::vector<Move>>& o
   const int randomPlies = opt.randomPlies > 0 ? int(SplitMix(rng) % (opt.randomPlies + 1)) : 0;
   for (int i = 0; i < randomPlies; i++) {
     int legal[kMaxMoves];
-    const int n = LegalMoves(legal);
+    const int n = ListLegalMoves(position, legal);
     if (n == 0) break;
     PlayMove(position, legal[SplitMix(rng) % n]);
     if (GameResult() >= 0) return;  // rare: an opening that ends at once is not worth a game

@@ -41,18 +41,6 @@
 
 static int ruleMoves = kDefaultRuleMoves;
 
-static int LegalMoves(int* legal) {
-  int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
-  int count = 0;
-  for (int i = 0; i < n; i++) {
-    if (!PlayMove(position, moves[i])) continue;
-    TakeBackMove(position);
-    legal[count++] = moves[i];
-  }
-  return count;
-}
-
 // A stretch longer than the stack holds is replayed on a board of its own, set up where the
 // stretch begins; one longer than that board's stack is judged by its checks alone.
 static bool JudgeLongCycle(int plies, CycleConduct& conduct) {
@@ -90,7 +78,7 @@ static bool JudgeLongCycle(int plies, CycleConduct& conduct) {
 static const char* GameState() {
   const bool redToMove = position.side == kRed;
   int legal[kMaxMoves];
-  if (LegalMoves(legal) == 0) {
+  if (ListLegalMoves(position, legal) == 0) {
     if (KingUnderAttack(position)) return redToMove ? "0-1 checkmate" : "1-0 checkmate";
     return redToMove ? "0-1 no legal move" : "1-0 no legal move";
   }
@@ -186,7 +174,7 @@ int main(int argc, char** argv) {
       }
     } else if (!strcmp(line, "legal")) {
       int legal[kMaxMoves];
-      const int n = LegalMoves(legal);
+      const int n = ListLegalMoves(position, legal);
       printf("legal %d", n);
       for (int i = 0; i < n; i++) printf(" %s", MoveToText(legal[i]));
       printf("\n");
