@@ -16,6 +16,7 @@
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "search/multipv.h"
 #include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
@@ -298,8 +299,8 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()), rootDepth,
-         rootMoveTotal - rootMovesDone, rootMoveTotal);
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()),
+         multiPvDepth ? multiPvDepth : rootDepth, rootMoveTotal - rootMovesDone, rootMoveTotal);
   if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
   printf("\n");
 }
@@ -358,8 +359,8 @@ static bool TakeRootMovesLine(int i) {
 }
 
 // While the engine thinks on its move only "?" (play now), the choice of root moves and the
-// commands that stop the search are acted on; every other line waits, in order, for the move to be out ("ping" included),
-// also behind a full queue.
+// commands that stop the search are acted on; every other line waits, in order, for the move to
+// be out ("ping" included), also behind a full queue.
 static void ListenOnMove() {
   for (int i = 0; i < QueuedLines(); i++) {
     if (TakeRootMovesLine(i)) {

@@ -1107,6 +1107,37 @@ TEST_F(Listening, ExcludeAndIncludeInAnalysis) {
   }
 }
 
+// With several lines a depth each line deepens from depth 1 again; the status line says the
+// depth being searched all the same, never one below the lines shown, which XBoard takes for a
+// new search and so empties its engine-output pane. In both styles.
+TEST_F(Listening, MultiPvStatusKeepsTheDepth) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("option MultiPV=3");
+    process.Send("force");
+    process.Send("analyze");
+    // A "." before the analysis starts is answered by nothing.
+    ASSERT_TRUE(process.ReadUntil(" 1 ", line, 5)) << style;
+    int shown = 1;
+    for (const double end = EngineProcess::Now() + 1.5; EngineProcess::Now() < end;) {
+      process.Send(".");
+      skipped.clear();
+      ASSERT_TRUE(process.ReadUntil("stat01: ", line, 5, &skipped)) << style;
+      for (const std::string& s : skipped)
+        if (IsPostLine(s) && atoi(s.c_str()) > shown) shown = atoi(s.c_str());
+      int time, nodes, depth = -1;
+      ASSERT_EQ(sscanf(line.c_str(), "stat01: %d %d %d", &time, &nodes, &depth), 3) << line;
+      ASSERT_GE(depth, shown) << style << ": " << line;
+      usleep(10000);
+    }
+    EXPECT_GE(shown, 4) << style;
+    process.Send("exit");
+    process.Send("quit");
+    EXPECT_EQ(process.Wait(10), 0) << style;
+  }
+}
+
 // The engine's own move keeps to the moves left in, set before "go" or while it thinks (the
 // search starts again with them, "?" included), in both styles.
 TEST_F(Listening, ExcludedMovesAreNeverPlayed) {
