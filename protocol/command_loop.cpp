@@ -16,6 +16,7 @@
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "search/multipv.h"
 #include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
@@ -64,13 +65,82 @@ static bool CommandNumber(const char* line, const char* word, int& value) {
   return false;
 }
 
+// The root moves the GUI left out of the game's position ("exclude MOVE"), each a legal move
+// there. Every new position (a move, a take-back, a new game, a set-up, a passed turn) has all
+// its moves again.
+static Move leftOut[kMaxMoves];
+static int leftOutCount;
+
+static void IncludeAll() { leftOutCount = 0; }
+
+static int LeftOutPlace(Move mv) {
+  for (int i = 0; i < leftOutCount; i++)
+    if (leftOut[i] == mv) return i;
+  return -1;
+}
+
+static bool LegalIn(BoardState& pos, Move mv) {
+  if (!IsPseudoLegal(pos, mv) || !PlayMove(pos, mv)) return false;
+  TakeBackMove(pos);
+  return true;
+}
+
+// Hands the search the moves left out, unless they leave none: a set emptied by "exclude all"
+// (or move by move) waits for a move to come back, and meanwhile every move is searched.
+static void LeaveOutRootMoves() {
+  excludedMoveCount = 0;
+  if (leftOutCount >= CountLegalMoves(position)) return;
+  for (int i = 0; i < leftOutCount; i++) excludedMoves[excludedMoveCount++] = leftOut[i];
+}
+
+// "exclude MOVE", "include MOVE", "exclude all", "include all" on the game's position pos.
+// Returns whether the moves to search changed; a move that is unreadable or not legal there is
+// said as an error and changes nothing. An emptied set changes nothing yet (see above).
+static bool ChangeRootMoves(const char* line, BoardState& pos) {
+  const bool exclude = line[0] == 'e';
+  const char* arg = line + strlen("exclude");
+  while (IsBlank(*arg)) arg++;
+  size_t n = strlen(arg);
+  while (n && IsBlank(arg[n - 1])) n--;
+  const int before = leftOutCount;
+  if (n == 3 && !strncmp(arg, "all", 3)) {
+    if (!exclude) {
+      IncludeAll();
+      return before > 0;
+    }
+    int moves[kMaxMoves];
+    const int count = ListMoves(pos, moves, 0);
+    for (int i = 0; i < count; i++)
+      if (LeftOutPlace(moves[i]) < 0 && LegalIn(pos, moves[i])) leftOut[leftOutCount++] = moves[i];
+    return false;
+  }
+  if (n != 4 || !IsMoveText(arg)) {
+    printf("Error (bad move): %s\n", line);
+    return false;
+  }
+  const Move mv = TextToMove(arg);
+  if (!LegalIn(pos, mv)) {
+    printf("Error (illegal move): %s\n", line);
+    return false;
+  }
+  const int place = LeftOutPlace(mv);
+  if (exclude && place < 0) leftOut[leftOutCount++] = mv;
+  if (!exclude && place >= 0) leftOut[place] = leftOut[--leftOutCount];
+  return leftOutCount != before && leftOutCount < CountLegalMoves(pos);
+}
+
+static bool IsRootMovesWord(const char* word) { return !strcmp(word, "exclude") || !strcmp(word, "include"); }
+
 static void SetBoard(const char* line) {
   // The FEN text starts after "setboard" and the blanks that follow it; a bare "setboard" hands
   // the reader an empty text.
   const char* fen = line + strlen("setboard");
   while (IsBlank(*fen)) fen++;
   const int result = SetUpGame(fen);
-  if (result >= 0) return;
+  if (result >= 0) {
+    IncludeAll();
+    return;
+  }
   if (result == kFenImpossible)
     printf("error: illegal position: %s\n", fenSetupFault);
   else
@@ -81,7 +151,9 @@ static void SetBoard(const char* line) {
 }
 
 static void SetTurn(int turn, int engine, const char* word) {
+  const int side = position.side;
   if (const char* refusal = SetColours(turn, engine)) printf("Error (%s): %s\n", refusal, word);
+  if (position.side != side) IncludeAll();
 }
 
 // "variant NAME": xiangqi is the one variant played.
@@ -135,7 +207,11 @@ static void SetLevel(const char* line) {
 }
 
 static void TakeBack(int count, const char* word) {
-  if (!TakeBackMoves(count)) printf("Error (no move to take back): %s\n", word);
+  if (!TakeBackMoves(count)) {
+    printf("Error (no move to take back): %s\n", word);
+    return;
+  }
+  IncludeAll();
 }
 
 // The command text of a line: without its line end (LF or CR LF, as a Windows GUI sends it)
@@ -158,7 +234,11 @@ static void OpponentMove(const char* line) {
   }
   Move mv = TextToMove(line);
   printf("you entered %x\n", mv);
-  if (!ApplyOpponentMove(mv)) printf("Illegal move:%s\n\n", line);
+  if (!ApplyOpponentMove(mv)) {
+    printf("Illegal move:%s\n\n", line);
+    return;
+  }
+  IncludeAll();
 }
 
 // What the engine does besides following the game: analysing (force mode plus thinking without
@@ -219,8 +299,8 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()), rootDepth,
-         rootMoveTotal - rootMovesDone, rootMoveTotal);
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()),
+         multiPvDepth ? multiPvDepth : rootDepth, rootMoveTotal - rootMovesDone, rootMoveTotal);
   if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
   printf("\n");
 }
@@ -245,6 +325,7 @@ static bool StopsTheSearch(const char* word, const char* line) {
 // turn, with the time spent pondering counted.
 static void PonderReplyCame(Move mv) {
   printf("you entered %x\n", mv);
+  IncludeAll();
   TakePonderHit();
   ponderHitCame = true;
   listenMode = kListenOnMove;
@@ -260,11 +341,33 @@ static int OnMoveVerdict(const char* text) {
   return StopsTheSearch(word, line) ? -1 : 0;
 }
 
-// While the engine thinks on its move only "?" (play now) and the commands that stop the search
-// are acted on; every other line waits, in order, for the move to be out ("ping" included),
-// also behind a full queue.
+// Takes the i-th waiting line out when it is "exclude" or "include" (true) and acts on it at
+// once, on the game's position. When it changes the moves to search, the search is dropped to
+// start again with them, so that the move made and every line shown in analysis keep to them;
+// while pondering the set waits for a search of the game's position, and the pondering goes on.
+static bool TakeRootMovesLine(int i) {
+  char word[256], text[kInputLineSize];
+  strcpy(text, QueuedLine(i));
+  const char* line = CommandText(text);
+  FirstWord(line, word);
+  if (!IsRootMovesWord(word)) return false;
+  DropQueuedLine(i);
+  BoardState pos;
+  GamePosition(pos);
+  if (ChangeRootMoves(line, pos) && listenMode != kListenPondering) StopSearch(kStopAndDrop);
+  return true;
+}
+
+// While the engine thinks on its move only "?" (play now), the choice of root moves and the
+// commands that stop the search are acted on; every other line waits, in order, for the move to
+// be out ("ping" included), also behind a full queue.
 static void ListenOnMove() {
   for (int i = 0; i < QueuedLines(); i++) {
+    if (TakeRootMovesLine(i)) {
+      if (searchStop) return;
+      i--;
+      continue;
+    }
     const int verdict = OnMoveVerdict(QueuedLine(i));
     if (verdict > 0) {
       DropQueuedLine(i);
@@ -284,6 +387,7 @@ static void ListenOnMove() {
 // at once, until one needs the search out of the way.
 static void ListenIdle() {
   while (QueuedLines() > 0 && !searchStop) {
+    if (TakeRootMovesLine(0)) continue;
     char word[256], text[kInputLineSize];
     strcpy(text, QueuedLine(0));
     const char* line = FirstWord(text, word);
@@ -422,11 +526,12 @@ bool ExecuteLine(char* text) {
   if (!strcmp(word, "xboard")) {
   } else if (!strcmp(word, "protover")) {
     printf("feature setboard=1 myname=\"%s\"\n", EngineName());
-    printf("feature analyze=1 memory=1 smp=1\n");
+    printf("feature analyze=1 memory=1 smp=1 exclude=1\n");
     PrintOptionFeatures();
     printf("feature ping=1 variants=\"xiangqi\" done=1\n");
   } else if (!strcmp(word, "new")) {
     NewGame();
+    IncludeAll();
     depthLimit = kMaxPly;
     expectedReply = hintReply = 0;
     // Analysis goes on from the new start position.
@@ -494,6 +599,8 @@ bool ExecuteLine(char* text) {
     if (CommandNumber(line, word, number)) SetThreads(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
+  } else if (IsRootMovesWord(word)) {
+    ChangeRootMoves(line, position);
   } else if (IsMoveText(line)) {
     OpponentMove(line);
   } else {
@@ -516,6 +623,7 @@ void StartEngine() {
   analysing = false;
   depthLimit = kMaxPly;
   expectedReply = hintReply = 0;
+  IncludeAll();
   runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
@@ -535,9 +643,12 @@ static LoopStep RunEngineTurn() {
   ResetSearchLimits();
   searchLimits.depth = depthLimit;
   listenMode = kListenOnMove;
+  LeaveOutRootMoves();
   const TurnReport turn = PlayEngineTurn();
+  excludedMoveCount = 0;
   switch (turn.outcome) {
     case kTurnMoved:
+      IncludeAll();
       printf("move %s\n", turn.moveText);
       NoteExpectedReply();
       fflush(stdout);
@@ -565,7 +676,9 @@ static LoopStep RunAnalysis() {
   searchLimits.infinite = 1;
   listenMode = kListenAnalysing;
   nodeCount = 0;
+  LeaveOutRootMoves();
   Think(0);
+  excludedMoveCount = 0;
   return kStepDropped;
 }
 
@@ -607,6 +720,7 @@ static LoopStep RunPonder() {
     EnterForceMode();
     return kStepResigned;
   }
+  IncludeAll();
   printf("move %s\n", PlayPonderedMove());
   NoteExpectedReply();
   fflush(stdout);

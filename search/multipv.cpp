@@ -11,6 +11,7 @@
 #include "search/transposition.h"
 
 int multiPvLines = 1;
+int multiPvDepth;
 
 void SetMultiPvLines(int lines) { multiPvLines = lines < 1 ? 1 : lines > kMaxMultiPv ? kMaxMultiPv : lines; }
 
@@ -63,6 +64,7 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
   int done = 0;  // lines of the last finished depth
   Move firstFound = 0;  // the first line's move of the first depth, while none is finished
   for (int depth = 1; depth <= maxDepth && !searchAborted; depth++) {
+    multiPvDepth = depth;
     SearchReport found[kMaxMultiPv];
     int count = 0;
     searchReporter = KeepReport;
@@ -109,6 +111,7 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
   }
   excludedMoveCount = baseExcluded;
   searchReporter = reporter;
+  multiPvDepth = 0;
   // The best line of the last finished depth is the one played.
   if (done) {
     rootBestMove = lines[0].pv[0];

@@ -9,6 +9,10 @@ constexpr int kMaxMultiPv = 64;
 // Lines each search shows: 1 (the default) searches and reports as a single line always has.
 extern int multiPvLines;
 void SetMultiPvLines(int lines);
+// The depth whose lines the running search is finding, 0 outside MultiPvIterations. Each line
+// deepens from depth 1 again (on the table's work), so rootDepth falls back meanwhile; a status
+// line says this one, as a GUI takes a lower depth than the lines shown for a new search.
+extern int multiPvDepth;
 // Searches the root for the lines wanted (at most the root moves not excluded), deepening to at
 // most maxDepth, with the style's own iterations (and helper threads, for the full style); then
 // rootBestMove and the root line are those of the best line. Within the search's limits as the

@@ -1021,6 +1021,172 @@ TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
   EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
 }
 
+// exclude and include in analysis, in both styles with three lines a depth: no line shown starts
+// with a move left out, "." counts the moves searched, a change starts the analysis again, a bad
+// move changes nothing, "exclude all" waits (the analysis goes on) until a move comes back, and
+// every new position has all its moves, the same position reached again too.
+TEST_F(Listening, ExcludeAndIncludeInAnalysis) {
+  BoardState start, black, red;
+  SetUpFen(kStartFen, start);
+  black = start;
+  Play({"h2e2"}, black);
+  red = black;
+  Play({"h9g7"}, red);
+  const int all = int(LegalMoves(start).size());
+  const int blackAll = int(LegalMoves(black).size()), redAll = int(LegalMoves(red).size());
+  struct Step {
+    const char* send;    // lines sent together
+    const char* answer;  // the line that comes first, if any
+    bool restarts;       // the analysis starts again (from depth 1)
+    int moves;           // the root moves searched, as "." counts them
+    std::string banned;  // first moves no line shows from then on (blank-separated)
+    const char* only;    // the one first move every line shows, if any
+  } steps[] = {
+      {"exclude h2e2\nexclude b2e2\nexclude h0g2\nanalyze", nullptr, true, all - 3, "h2e2 b2e2 h0g2", nullptr},
+      {"exclude h2e2", nullptr, false, all - 3, "h2e2 b2e2 h0g2", nullptr},
+      {"exclude z9z9", "Error (bad move): exclude z9z9", false, all - 3, "h2e2 b2e2 h0g2", nullptr},
+      {"include a0a4", "Error (illegal move): include a0a4", false, all - 3, "h2e2 b2e2 h0g2", nullptr},
+      {"include all", nullptr, true, all, "", nullptr},
+      {"exclude all", nullptr, false, all, "", nullptr},
+      {"include h2e2", nullptr, true, 1, "", "h2e2"},
+      // b0c2 is legal again after h2e2 h9g7 and after remove: a set that outlived its
+      // position would still leave it out.
+      {"include all\nexclude b0c2", nullptr, true, all - 1, "b0c2", nullptr},
+      {"h2e2", "you entered a7aa", true, blackAll, "", nullptr},
+      {"h9g7", "you entered 593a", true, redAll, "", nullptr},
+      {"exclude b0c2", nullptr, true, redAll - 1, "b0c2", nullptr},
+      {"remove", nullptr, true, all, "", nullptr},
+      {"exclude all\ninclude b0c2", nullptr, true, 1, "", "b0c2"},
+      {"new", nullptr, true, all, "", nullptr},
+      {"exclude all\ninclude c3c4", nullptr, true, 1, "", "c3c4"},
+      {"setboard rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w 0 1", nullptr, true, all, "", nullptr},
+  };
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("option MultiPV=3");
+    process.Send("force");
+    const Step* rules = &steps[0];
+    // Every line read keeps to the rules in force when it was shown; returns its depth.
+    auto check = [&](const std::string& text) {
+      if (!IsPostLine(text)) return -1;
+      const std::string first = MoveToText(PostLineMoves(text)[0]);
+      EXPECT_EQ((" " + rules->banned + " ").find(" " + first + " "), std::string::npos) << style << ": " << text;
+      if (rules->only) {
+        EXPECT_EQ(first, rules->only) << style << ": " << text;
+      }
+      return atoi(text.c_str());
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(style) + ": " + step.send);
+      process.Send(step.send);
+      if (step.answer) {
+        do ASSERT_TRUE(process.ReadLine(line, 10));
+        while (check(line) >= 0);
+        EXPECT_EQ(line, step.answer);
+      }
+      if (step.restarts) {
+        // The search before it may still show a line or two.
+        do ASSERT_TRUE(process.ReadLine(line, 10));
+        while (!IsPostLine(line) || atoi(line.c_str()) != 1);
+      }
+      rules = &step;
+      while (step.restarts && check(line) < 4) {
+        ASSERT_TRUE(process.ReadLine(line, 10));
+      }
+      process.Send(".");
+      do ASSERT_TRUE(process.ReadLine(line, 10));
+      while (check(line) >= 0);
+      int time, nodes, depth, left, total = -1;
+      ASSERT_EQ(sscanf(line.c_str(), "stat01: %d %d %d %d %d", &time, &nodes, &depth, &left, &total), 5) << line;
+      EXPECT_EQ(total, step.moves);
+    }
+    process.Send("exit");
+    process.Send("quit");
+    EXPECT_EQ(process.Wait(10), 0) << style;
+  }
+}
+
+// With several lines a depth each line deepens from depth 1 again; the status line says the
+// depth being searched all the same, never one below the lines shown, which XBoard takes for a
+// new search and so empties its engine-output pane. In both styles.
+TEST_F(Listening, MultiPvStatusKeepsTheDepth) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("option MultiPV=3");
+    process.Send("force");
+    process.Send("analyze");
+    // A "." before the analysis starts is answered by nothing.
+    ASSERT_TRUE(process.ReadUntil(" 1 ", line, 5)) << style;
+    int shown = 1;
+    for (const double end = EngineProcess::Now() + 1.5; EngineProcess::Now() < end;) {
+      process.Send(".");
+      skipped.clear();
+      ASSERT_TRUE(process.ReadUntil("stat01: ", line, 5, &skipped)) << style;
+      for (const std::string& s : skipped)
+        if (IsPostLine(s) && atoi(s.c_str()) > shown) shown = atoi(s.c_str());
+      int time, nodes, depth = -1;
+      ASSERT_EQ(sscanf(line.c_str(), "stat01: %d %d %d", &time, &nodes, &depth), 3) << line;
+      ASSERT_GE(depth, shown) << style << ": " << line;
+      usleep(10000);
+    }
+    EXPECT_GE(shown, 4) << style;
+    process.Send("exit");
+    process.Send("quit");
+    EXPECT_EQ(process.Wait(10), 0) << style;
+  }
+}
+
+// The engine's own move keeps to the moves left in, set before "go" or while it thinks (the
+// search starts again with them, "?" included), in both styles.
+TEST_F(Listening, ExcludedMovesAreNeverPlayed) {
+  const std::vector<std::string> usual = {"h2e2", "b2e2", "h0g2", "b0c2", "c3c4", "g3g4"};
+  const std::vector<std::string> replies = {"h7e7", "b7e7", "h9g7", "b9c7", "c6c5", "g6g5", "i9h9", "a9b9"};
+  for (const char* style : {"Classic", "Full"}) {
+    SCOPED_TRACE(style);
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("new");
+    process.Send("force");
+    process.Send("sd 4");
+    for (const std::string& mv : usual) process.Send("exclude " + mv);
+    process.Send("go");
+    ASSERT_TRUE(process.ReadUntil("move ", line, 20));
+    BoardState pos;
+    SetUpFen(kStartFen, pos);
+    EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+    EXPECT_EQ(std::find(usual.begin(), usual.end(), line.substr(5)), usual.end()) << line;
+    // Thinking on 30 seconds a move: one move left in is played at once.
+    for (int moveNow = 0; moveNow < 2; moveNow++) {
+      process.Send("force");
+      process.Send("new");
+      process.Send("st 30");
+      process.Send("h2e2");
+      ASSERT_TRUE(process.ReadUntil("you entered", line, 10));
+      usleep(300000);
+      const double sent = EngineProcess::Now();
+      if (moveNow) {
+        for (const std::string& mv : replies) process.Send("exclude " + mv);
+        usleep(100000);
+        process.Send("?");
+      } else {
+        process.Send("exclude all\ninclude c6c5");
+      }
+      ASSERT_TRUE(process.ReadUntil("move ", line, 5));
+      EXPECT_LT(EngineProcess::Now() - sent, 2.0);
+      SetUpFen(kStartFen, pos);
+      Play({"h2e2"}, pos);
+      EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
+      if (moveNow) {
+        EXPECT_EQ(std::find(replies.begin(), replies.end(), line.substr(5)), replies.end()) << line;
+      } else {
+        EXPECT_EQ(line, "move c6c5");
+      }
+    }
+  }
+}
+
 // With pondering on, the expected reply makes the engine answer from the search it ran on the
 // opponent's time; another move makes it think anew. Answers never wait for the pondering.
 TEST_F(Listening, PonderingOnTheExpectedReply) {
