@@ -109,9 +109,9 @@ static bool ChangeRootMoves(const char* line, BoardState& pos) {
       return before > 0;
     }
     int moves[kMaxMoves];
-    const int count = ListMoves(pos, moves, 0);
+    const int count = ListLegalMoves(pos, moves);
     for (int i = 0; i < count; i++)
-      if (LeftOutPlace(moves[i]) < 0 && LegalIn(pos, moves[i])) leftOut[leftOutCount++] = moves[i];
+      if (LeftOutPlace(moves[i]) < 0) leftOut[leftOutCount++] = moves[i];
     return false;
   }
   if (n != 4 || !IsMoveText(arg)) {

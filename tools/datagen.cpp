@@ -11,7 +11,8 @@
 //     eight plies. Quiet positions from ply P on (default 12) are kept with the score of their
 //     search: not in check, the move chosen no capture, the score no mate. The full style
 //     evaluates with its net when one is loaded (--net FILE loads one); --hand-eval makes it use
-//     the hand-made terms.
+//     the hand-made terms. SIGINT or SIGTERM ends the run early: each worker finishes its game,
+//     closes its file and prints its summary line like a run that ran to the end.
 //
 //   datagen master FILE --out OUT [--skip-plies P] [--games N]
 //     Positions of the master games (the tab-separated ICCS file of book/data, *.gz through
@@ -20,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,38 +155,65 @@ static void PlayGame(const Options& opt, const std::vector<std::vector<Move>>& o
   stats.results[result]++;
 }
 
+// Set by SIGINT or SIGTERM: a worker stops after the game it is playing.
+static volatile sig_atomic_t stopRequested = 0;
+static void OnStopSignal(int) { stopRequested = 1; }
+
+// The workers of the run, for the parent to pass a stop on to them.
+static pid_t workerPids[256];
+static volatile sig_atomic_t workerCount = 0;
+static void ForwardStopSignal(int sig) {
+  for (int i = 0; i < workerCount; i++) kill(workerPids[i], sig);
+}
+
 static int SelfPlay(const Options& opt) {
   const auto openings = ReadOpenings(opt.openings);
   if (openings.empty()) {
     fprintf(stderr, "datagen: no openings in %s\n", opt.openings.c_str());
     return 2;
   }
+  // A signal sent to the parent alone (kill PID) reaches the workers too; one sent to the whole
+  // group (Ctrl-C) reaches each of them once from the terminal and once from here, which is the
+  // same request.
+  signal(SIGINT, ForwardStopSignal);
+  signal(SIGTERM, ForwardStopSignal);
   for (int w = 0; w < opt.workers; w++) {
     const pid_t pid = fork();
     if (pid < 0) {
       perror("fork");
-      return 2;
+      break;
     }
-    if (pid > 0) continue;
+    if (pid > 0) {
+      workerPids[workerCount] = pid;
+      workerCount = workerCount + 1;
+      continue;
+    }
+    signal(SIGINT, OnStopSignal);
+    signal(SIGTERM, OnStopSignal);
     const std::string path = opt.out + "-" + std::to_string(w) + ".bin";
     FILE* out = fopen(path.c_str(), "wb");
     if (!out) _exit(2);
     Stats stats;
-    for (long i = w; i < opt.games; i += opt.workers) {
+    for (long i = w; i < opt.games && !stopRequested; i += opt.workers) {
       PlayGame(opt, openings, i, out, stats);
       if (stats.games % 100 == 0) fflush(out);
       if (w == 0 && stats.games % 50 == 0)
         fprintf(stderr, "worker 0: %ld games, %ld positions\n", stats.games, stats.positions);
     }
     fclose(out);
-    printf("worker %d: %ld games (red %ld, draws %ld, black %ld), %ld positions\n", w, stats.games,
-           stats.results[2], stats.results[1], stats.results[0], stats.positions);
+    printf("worker %d: %ld games (red %ld, draws %ld, black %ld), %ld positions%s\n", w, stats.games,
+           stats.results[2], stats.results[1], stats.results[0], stats.positions,
+           stopRequested ? " (stopped)" : "");
     fflush(stdout);
     _exit(0);
   }
-  int failed = 0, status;
-  while (wait(&status) > 0)
+  int failed = workerCount < opt.workers, status;
+  for (;;) {
+    const pid_t pid = wait(&status);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid < 0) break;
     if (!WIFEXITED(status) || WEXITSTATUS(status)) failed++;
+  }
   return failed ? 1 : 0;
 }
 
@@ -273,8 +303,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (opt.out.empty() || opt.workers < 1) {
+  if (opt.out.empty()) {
     fprintf(stderr, "datagen: --out is needed\n");
+    return 2;
+  }
+  if (opt.workers < 1 || opt.workers > int(sizeof workerPids / sizeof workerPids[0])) {
+    fprintf(stderr, "datagen: --workers must be 1 to %d\n", int(sizeof workerPids / sizeof workerPids[0]));
     return 2;
   }
   BuildKeyTables();
