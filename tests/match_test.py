@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Tests of tools/match and tools/referee: the SPRT and Elo figures against values worked out by
+"""Tests of tools/match/match and tools/match/referee.cpp: the SPRT and Elo figures against values worked out by
 hand (bc, 40 digits), the referee's verdicts, the opening lines against the script that makes
 them, and the faults the match tool must catch, played against a stub engine that misbehaves on
 its first turn.
@@ -19,12 +19,12 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(HERE, '..', 'tools')
+MATCH = os.path.join(HERE, '..', 'tools', 'match')
 BUILD = os.path.join(HERE, '..', 'build')
 
 
 def load_match():
-    loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(TOOLS, 'match'))
+    loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(MATCH, 'match'))
     found = importlib.util.spec_from_loader('match_tool', loader)
     module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
@@ -190,9 +190,9 @@ class Openings(unittest.TestCase):
     def test_the_committed_lines_are_what_the_script_makes(self):
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, 'openings.txt')
-            subprocess.run([sys.executable, os.path.join(TOOLS, 'make-openings'), '--out', out], check=True,
+            subprocess.run([sys.executable, os.path.join(MATCH, 'make-openings'), '--out', out], check=True,
                            capture_output=True)
-            with open(out, 'rb') as made, open(os.path.join(TOOLS, 'openings.txt'), 'rb') as committed:
+            with open(out, 'rb') as made, open(os.path.join(MATCH, 'openings.txt'), 'rb') as committed:
                 self.assertEqual(made.read(), committed.read())
 
 
@@ -200,7 +200,7 @@ class Faults(unittest.TestCase):
     def run_match(self, mode, *extra):
         stub = lambda m: '%s %s --engine %s %s' % (sys.executable, os.path.abspath(__file__), m,
                                                     os.path.join(BUILD, 'tools', 'referee'))
-        cmd = [sys.executable, os.path.join(TOOLS, 'match'), '--first', stub(mode), '--second', stub('good'),
+        cmd = [sys.executable, os.path.join(MATCH, 'match'), '--first', stub(mode), '--second', stub('good'),
                '--st', '1', '--games', '2', '--concurrency', '2', '--grace', '0.1', '--hang', '1',
                '--referee', os.path.join(BUILD, 'tools', 'referee'), '--fail-on-fault', '--quiet'] + list(extra)
         p = subprocess.run(cmd, capture_output=True, universal_newlines=True, timeout=120)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// train: the full style's evaluation net from training positions (tools/training_data.h).
+// train: the full style's evaluation net from training positions (tools/nnue/training_data.h).
 //
 //   train --out NET [--epochs E] [--batch B] [--lr LR] [--threads T] [--seed S] [--lambda L]
 //         [--validation N] [--scale K] FILE...
@@ -26,7 +26,7 @@
 #include "board/position.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
-#include "training_data.h"
+#include "tools/nnue/training_data.h"
 
 namespace {
 
