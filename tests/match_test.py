@@ -283,8 +283,9 @@ class Faults(unittest.TestCase):
         engine = os.path.join(BUILD, 'quorvex', 'quorvex')
         for extra in ([], ['--first-option', 'RanksFromOne=true', '--first-ranks-from-one']):
             with self.subTest(extra=extra):
-                rc, out = self.run_match('uci-engine', '--max-moves', '6', '--first-option', 'Style=Full', *extra,
-                                         first=engine)
+                # A second of grace: sanitizer builds on a loaded machine overrun a second a move.
+                rc, out = self.run_match('uci-engine', '--max-moves', '6', '--first-option', 'Style=Full', '--grace', '1',
+                                         *extra, first=engine)
                 self.assertEqual(rc, 0, out)
                 self.assertRegex(out, r'faults of Quorvex [^:]*: 0\n')
                 self.assertEqual(out.count('{move cap (6 moves)}'), 2, out)

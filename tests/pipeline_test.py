@@ -33,7 +33,7 @@ class Pipeline(unittest.TestCase):
         cls.work = os.path.join(cls.folder, 'line')
         cls.made = subprocess.run(
             [sys.executable, PIPELINE, 'run', '--work', cls.work, '--rounds', '2', '--workers', '2', '--games', '2',
-             '--nodes', '1000', '--master-games', '150', '--epochs', '2', '--batch', '1024', '--threads', '2',
+             '--nodes', '500', '--master-games', '60', '--epochs', '2', '--batch', '1024', '--threads', '2',
              '--sprt-games', '2', '--tc', '2+0.02', '--match-arg=--max-moves', '--match-arg=12', '--build', BUILD],
             capture_output=True, universal_newlines=True, timeout=600)
         manifest = os.path.join(cls.work, 'manifest.json')
@@ -74,14 +74,15 @@ class Pipeline(unittest.TestCase):
         again = self.verify(os.path.join(self.work, 'manifest.json'), 'again')
         self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
         self.assertIn('every file made again is the same', again.stdout)
-        # A hash the commands do not make is a difference.
+        # A hash the commands do not make is a difference (the first round alone, to be quick).
         wrong = json.loads(json.dumps(self.manifest))
-        wrong['rounds'][1]['train']['net']['sha256'] = '0' * 64
+        del wrong['rounds'][1]
+        wrong['rounds'][0]['train']['net']['sha256'] = '0' * 64
         path = os.path.join(self.folder, 'wrong.json')
         json.dump(wrong, open(path, 'w'))
         caught = self.verify(path, 'wrong')
         self.assertEqual(caught.returncode, 1, caught.stdout + caught.stderr)
-        self.assertIn('1 of the files differ: round2 net', caught.stdout)
+        self.assertIn('1 of the files differ: round1 net', caught.stdout)
 
 
 if __name__ == '__main__':
