@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Tests of tools/match and tools/referee: the SPRT and Elo figures against values worked out by
+"""Tests of tools/match/match and tools/match/referee.cpp: the SPRT and Elo figures against values worked out by
 hand (bc, 40 digits), the referee's verdicts, the opening lines against the script that makes
 them, and the faults the match tool must catch, played against a stub engine that misbehaves on
 its first turn.
 
   match_test.py BUILD_DIR            runs the tests
-  match_test.py --engine MODE REF    is the stub engine (xboard), moves chosen with the referee
+  match_test.py --engine MODE REF    is the stub engine (xboard; UCI when MODE starts with uci-),
+                                     moves chosen with the referee
 """
 import importlib.machinery
 import importlib.util
@@ -19,12 +20,12 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(HERE, '..', 'tools')
+MATCH = os.path.join(HERE, '..', 'tools', 'match')
 BUILD = os.path.join(HERE, '..', 'build')
 
 
 def load_match():
-    loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(TOOLS, 'match'))
+    loader = importlib.machinery.SourceFileLoader('match_tool', os.path.join(MATCH, 'match'))
     found = importlib.util.spec_from_loader('match_tool', loader)
     module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
@@ -45,6 +46,8 @@ def stub_engine(mode, referee_path):
         sys.stdout.flush()
 
     rng = random.Random(7)
+    if mode.startswith('uci-'):
+        return uci_stub(mode[4:], ask, say, rng)
     plies, mine, st = 0, None, 1
     for line in sys.stdin:
         words = line.split()
@@ -93,6 +96,36 @@ def stub_engine(mode, referee_path):
             say('move ' + mv)
             if mode == 'twice':  # and once more, on the opponent's turn
                 say('move ' + mv)
+
+
+def uci_stub(mode, ask, say, rng):
+    """The stub in UCI: random legal moves, ranks 0-9; in its mode it fails on its first turn."""
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == 'uci':
+            say('id name stub-uci-%s' % mode)
+            say('uciok')
+        elif words[0] == 'isready':
+            say('readyok')
+        elif words[0] == 'quit':
+            return
+        elif words[0] == 'position':
+            ask('new')
+            for mv in words[3:]:
+                ask('move ' + mv)
+        elif words[0] == 'go':
+            if mode == 'illegal':
+                say('bestmove e0e5')
+            elif mode == 'none':
+                say('bestmove (none)')
+            elif mode == 'silent':
+                time.sleep(60)
+            else:
+                say('bestmove ' + rng.choice(ask('legal')[2:]))
+                if mode == 'twice':
+                    say('bestmove a0a1')
 
 
 class Statistics(unittest.TestCase):
@@ -190,17 +223,19 @@ class Openings(unittest.TestCase):
     def test_the_committed_lines_are_what_the_script_makes(self):
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, 'openings.txt')
-            subprocess.run([sys.executable, os.path.join(TOOLS, 'make-openings'), '--out', out], check=True,
+            subprocess.run([sys.executable, os.path.join(MATCH, 'make-openings'), '--out', out], check=True,
                            capture_output=True)
-            with open(out, 'rb') as made, open(os.path.join(TOOLS, 'openings.txt'), 'rb') as committed:
+            with open(out, 'rb') as made, open(os.path.join(MATCH, 'openings.txt'), 'rb') as committed:
                 self.assertEqual(made.read(), committed.read())
 
 
 class Faults(unittest.TestCase):
-    def run_match(self, mode, *extra):
+    def run_match(self, mode, *extra, first=None):
         stub = lambda m: '%s %s --engine %s %s' % (sys.executable, os.path.abspath(__file__), m,
                                                     os.path.join(BUILD, 'tools', 'referee'))
-        cmd = [sys.executable, os.path.join(TOOLS, 'match'), '--first', stub(mode), '--second', stub('good'),
+        if mode.startswith('uci-'):
+            extra = ('--first-proto', 'uci') + extra
+        cmd = [sys.executable, os.path.join(MATCH, 'match'), '--first', first or stub(mode), '--second', stub('good'),
                '--st', '1', '--games', '2', '--concurrency', '2', '--grace', '0.1', '--hang', '1',
                '--referee', os.path.join(BUILD, 'tools', 'referee'), '--fail-on-fault', '--quiet'] + list(extra)
         p = subprocess.run(cmd, capture_output=True, universal_newlines=True, timeout=120)
@@ -215,7 +250,9 @@ class Faults(unittest.TestCase):
             ('late', 'time'),
             ('silent', 'hang'),
         ]
-        for mode, kind in cases:
+        for mode, kind in cases + [  # the same faults of a UCI engine
+                ('uci-illegal', 'illegal move'), ('uci-none', 'illegal move'), ('uci-twice', 'illegal move'),
+                ('uci-silent', 'hang')]:
             with self.subTest(mode=mode):
                 rc, out = self.run_match(mode)
                 self.assertEqual(rc, 1, out)
@@ -240,6 +277,18 @@ class Faults(unittest.TestCase):
         self.assertIn('H0 accepted', out)
         played = int(out.split(' games: ')[0].split()[-1])
         self.assertTrue(20 <= played < 40, out)  # not before --sprt-min-games
+
+    def test_our_engine_plays_in_uci(self):
+        # In both of its rank numberings; moves read in the wrong one would be illegal or refused.
+        engine = os.path.join(BUILD, 'quorvex', 'quorvex')
+        for extra in ([], ['--first-option', 'RanksFromOne=true', '--first-ranks-from-one']):
+            with self.subTest(extra=extra):
+                # A second of grace: sanitizer builds on a loaded machine overrun a second a move.
+                rc, out = self.run_match('uci-engine', '--max-moves', '6', '--first-option', 'Style=Full', '--grace', '1',
+                                         *extra, first=engine)
+                self.assertEqual(rc, 0, out)
+                self.assertRegex(out, r'faults of Quorvex [^:]*: 0\n')
+                self.assertEqual(out.count('{move cap (6 moves)}'), 2, out)
 
     def test_games_end_by_the_rules_or_the_cap(self):
         rc, out = self.run_match('good', '--max-moves', '8', '--pgn', os.devnull)

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Talking to Fairy-Stockfish (Debian package fairy-stockfish) and other engines on pipes, for
-tools/compare-nps, tools/perft-oracle and tools/random-games.
+tools/compare-nps, tests/oracles/perft-oracle and tests/oracles/random-games.
 
 Every read runs under a watchdog: an engine that ends or stays silent too long is killed and the
 tool stops with a message (or whatever its fail() does), instead of hanging. Our FEN writes H for the horse and E for the

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// datagen: training positions for the evaluation net, in the format of tools/training_data.h.
+// datagen: training positions for the evaluation net, in the format of tools/nnue/training_data.h.
 //
 //   datagen selfplay --out PREFIX [--games N] [--workers W] [--nodes K] [--seed S]
 //                    [--random-plies R] [--openings FILE] [--skip-plies P] [--hand-eval | --net FILE]
 //     The full style plays itself, K nodes a move (default 4000), from the lines of
-//     tools/openings.txt followed by 0..R random legal plies (default 4). W worker processes
+//     tools/match/openings.txt followed by 0..R random legal plies (default 4). W worker processes
 //     (default 1) play game i when i % W is theirs, each writing PREFIX-W.bin; game i is seeded
 //     by S and i alone, so a run is the same whatever W. A game ends by the referee's rules, at
 //     400 plies (a draw), or once the score has stood beyond kAdjudicate for the same side over
@@ -41,7 +41,7 @@
 #include "search/search_state.h"
 #include "search/full/nnue/net.h"
 #include "search/transposition.h"
-#include "training_data.h"
+#include "tools/nnue/training_data.h"
 
 constexpr int kMaxGameLength = 400;
 constexpr int kAdjudicate = 600;
@@ -49,7 +49,7 @@ constexpr int kAdjudicatePlies = 8;
 
 struct Options {
   std::string out;
-  std::string openings = "tools/openings.txt";
+  std::string openings = "tools/match/openings.txt";
   int games = 1000, workers = 1, nodes = 4000, randomPlies = 4, skipPlies = 12;
   uint64_t seed = 1;
 };
