@@ -32,7 +32,16 @@ struct alignas(64) Net {
   int16_t outWeights[kNetL3];
   int32_t outBias;
   int32_t scoreScale;  // search units for an output of 1.0, times 16
+  // Made from the fields above by PrepareNet, never read from or written to a file: the second
+  // layer's weights as bytes, for the SIMD path, and whether they fit (each weight in -128..127
+  // and no sum of four products the byte kernel forms in 16 bits able to leave that range).
+  alignas(64) int8_t l2Bytes[kNetL2][2 * kNetHidden];
+  int32_t l2FitsBytes;
 };
+
+// Makes net's derived fields. The loads call it; a net filled in memory must be prepared before
+// it evaluates (an unprepared zeroed net takes the 16-bit path, which needs nothing).
+void PrepareNet(Net& net);
 
 // The net the engine evaluates with, and whether one is loaded: the full style evaluates with
 // it whenever one is.
