@@ -210,6 +210,23 @@ __attribute__((target("avx2"))) void SimdSub(int16_t* acc, const int16_t* row) {
                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i))));
   }
 }
+// The three rows are applied register by register, so that the sums never go to memory between
+// them.
+__attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next, const int16_t* gone,
+                                              const int16_t* come, const int16_t* taken) {
+  if (taken) {
+    for (int i = 0; i < kNetHidden; i += 16) {
+      const __m256i v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_sub_epi16(Load(prev + i), Load(gone + i)), Load(come + i)),
+                                         Load(taken + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(next + i), v);
+    }
+  } else {
+    for (int i = 0; i < kNetHidden; i += 16) {
+      const __m256i v = _mm256_add_epi16(_mm256_sub_epi16(Load(prev + i), Load(gone + i)), Load(come + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(next + i), v);
+    }
+  }
+}
 #endif
 
 // Built in: the shipped net (default_net.cpp), read once at start.
@@ -335,4 +352,12 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature) {
   if (netUseSimd) return SimdSub(acc, row);
 #endif
   for (int i = 0; i < kNetHidden; i++) acc[i] = int16_t(acc[i] - row[i]);
+}
+
+void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken) {
+  const int16_t *g = net.ftWeights[gone], *c = net.ftWeights[come], *t = taken >= 0 ? net.ftWeights[taken] : nullptr;
+#ifdef QUORVEX_NET_X86
+  if (netUseSimd) return SimdMove(prev, next, g, c, t);
+#endif
+  for (int i = 0; i < kNetHidden; i++) next[i] = int16_t(prev[i] - g[i] + c[i] - (t ? t[i] : 0));
 }
