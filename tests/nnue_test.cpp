@@ -169,11 +169,17 @@ TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
   }
 }
 
-// The shipped net is built in and judges the start position nearly level.
+// The shipped net is built in and judges the start position nearly level. Its bytes pass the
+// full checks, checksum included, which the start skips: the quick load gives the same net.
 TEST(Nnue, ShippedNetIsBuiltIn) {
   if (!DefaultNetBytes()) GTEST_SKIP() << "this build has no net file";
   RestoreNet restore;
+  static Net checked;
+  ASSERT_TRUE(LoadNetBytes(DefaultNetBytes(), DefaultNetSize()));
+  checked = activeNet;
+  memset(&activeNet, 0, sizeof activeNet);
   ASSERT_TRUE(LoadBuiltInNet());
+  EXPECT_EQ(memcmp(&activeNet, &checked, sizeof(Net)), 0);
   BuildKeyTables();
   SetupPosition(position, nullptr);
   const int score = NetEvaluate(position);

@@ -72,10 +72,9 @@ static void DropOwnSums() {
   seenGeneration = netGeneration;
 }
 
-void ClearNetAccumulators() {
-  netGeneration++;
-  DropOwnSums();
-}
+// Every thread, this one too, drops its own when it next evaluates: a net loaded at start costs
+// no pass over sums that were never used.
+void ClearNetAccumulators() { netGeneration++; }
 
 int NetEvaluate(const BoardState& pos) {
   if (seenGeneration != netGeneration) DropOwnSums();

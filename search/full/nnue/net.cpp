@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/nnue/net.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -260,7 +261,31 @@ void PrepareNet(Net& net) {
   net.l2FitsBytes = fits;
 }
 
-bool LoadBuiltInNet() { return LoadNetBytes(DefaultNetBytes(), DefaultNetSize()); }
+// The payload's arrays lie in the file as they lie in Net, so a little-endian machine can copy
+// them whole.
+static_assert(offsetof(Net, ftBias) == 0 && offsetof(Net, outBias) + sizeof(Net::outBias) == kPayloadBytes,
+              "Net's arrays packed in the file's order");
+
+bool LoadBuiltInNet() {
+  const uint8_t* bytes = DefaultNetBytes();
+  const uint32_t size = DefaultNetSize();
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The built-in net's checksum is the tests' to check (the file cannot change after the
+  // build): at start only its shape is read, and its arrays copied as they are.
+  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4) || ReadU32(bytes + 4) != kNetVersion ||
+      ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
+      ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes)
+    return false;
+  memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
+  activeNet.scoreScale = int32_t(ReadU32(bytes + 24));
+  PrepareNet(activeNet);
+  netLoaded = true;
+  ClearNetAccumulators();
+  return true;
+#else
+  return LoadNetBytes(bytes, size);
+#endif
+}
 
 void ResetNet() {
   if (!(kNetOnAtStart && LoadBuiltInNet())) netLoaded = false;
