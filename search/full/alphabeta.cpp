@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "search/full/evaluate.h"
+#include "search/full/nnue/accumulator.h"
 #include "search/full/picker.h"
 #include "search/full/quiesce.h"
 #include "search/full/rules.h"
@@ -91,6 +92,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     if (!PlayMove(position, m)) continue;
     // A child above the horizon probes the table first thing; a capture search never does.
     if (depth > 1) TtPrefetch(position.key.slotKey);
+    NetPrefetchScore(position.key.slotKey);
     legal++;
     // Check extension: a move that gives check costs no depth.
     const bool givesCheck = position.records[position.recordCount - 1].inCheck;

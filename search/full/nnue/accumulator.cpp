@@ -85,6 +85,8 @@ int NetEvaluate(const BoardState& pos) {
   return entry.score;
 }
 
+void NetPrefetchScore(uint32_t slotKey) { __builtin_prefetch(&scoreCache[slotKey & (kScoreCacheSize - 1)]); }
+
 // NetEvaluate without the cache.
 int NetEvaluateStack(const BoardState& pos) {
   if (seenGeneration != netGeneration) DropOwnSums();
