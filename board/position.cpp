@@ -244,6 +244,21 @@ bool AttackedAfterMove(const BoardState& pos, int k, int att, int from, int to, 
   return false;
 }
 
+// Whether AttackedAfterMove can find anything, in a few table reads and compares, so that the
+// common move far from both kings costs no call. Only a line through the king and the source
+// or the destination (a screen entering an empty square, or an attacker arriving), a leg the
+// move leaves, and for the moved attacker a horse's square near the king can matter: a pawn's
+// attacks come from squares on the king's lines.
+__attribute__((always_inline)) inline bool MayExpose(int k, int from, int to, int captured) {
+  return k && (OnOneRow(k, from) || OnOneFile(k, from) || kNear.legOf[from - k + 256] ||
+               (!captured && (OnOneRow(k, to) || OnOneFile(k, to))));
+}
+
+__attribute__((always_inline)) inline bool MayGiveCheck(int k, int from, int to) {
+  return k && (OnOneRow(k, from) || OnOneFile(k, from) || OnOneRow(k, to) || OnOneFile(k, to) ||
+               kNear.legOf[from - k + 256] || kNear.horseLeg[to - k + 256]);
+}
+
 }  // namespace
 
 bool MayMeetCheck(Square k, Square from, Square to) {
@@ -270,9 +285,10 @@ bool PlayMove(BoardState& pos, Move mv) {
   undo.redSum = pos.redSum;
   undo.blackSum = pos.blackSum;
   int captured = Shift(pos, mv);
-  const bool exposed = moverSafe && !kingMoves
-                           ? AttackedAfterMove(pos, pos.kingSquare[s], FoeMark(s), from, to, captured, false)
-                           : KingUnderAttack(pos);
+  const int ownKing = pos.kingSquare[s];
+  const bool exposed = moverSafe && !kingMoves ? MayExpose(ownKing, from, to, captured) &&
+                                                     AttackedAfterMove(pos, ownKing, FoeMark(s), from, to, captured, false)
+                                               : KingUnderAttack(pos);
   if (exposed) {
     Restore(pos, mv, captured, undo);
     return false;
@@ -283,8 +299,9 @@ bool PlayMove(BoardState& pos, Move mv) {
   rec.move = uint16_t(mv);
   rec.captured = uint8_t(captured);
   // Taking a king can change which king counts.
+  const int foeKing = pos.kingSquare[1 - s];
   rec.inCheck = otherSafe && !IsKingCode(captured)
-                    ? AttackedAfterMove(pos, pos.kingSquare[1 - s], SideMark(s), from, to, captured, true)
+                    ? MayGiveCheck(foeKing, from, to) && AttackedAfterMove(pos, foeKing, SideMark(s), from, to, captured, true)
                     : KingUnderAttack(pos);
   rec.priorSlotKey = prior;
   pos.recordCount++;

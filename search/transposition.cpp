@@ -8,6 +8,22 @@
 #include "board/position.h"
 
 static TtEntry defaultTable[1 << kTtBits];
+
+// Asks for the table's memory in 2 MB pages, where the system gives them on request: a probe
+// then waits for one cache miss, not for a walk of the page tables too. Only whole aligned
+// pages inside the table qualify; it must be asked before the memory is first touched.
+static void AskLargePages(void* table, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t(1) << 21;
+  const uintptr_t first = (uintptr_t(table) + kLarge - 1) & ~(kLarge - 1), end = (uintptr_t(table) + bytes) & ~(kLarge - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)table;
+  (void)bytes;
+#endif
+}
+
+static const bool defaultTableAsked = (AskLargePages(defaultTable, sizeof defaultTable), true);
 TtEntry* transpositionTable = defaultTable;
 uint32_t ttMask = kTtMask;
 uint8_t ttAge;
@@ -34,6 +50,7 @@ int TtResize(int megabytes) {
     mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return TtMegabytes();
     table = static_cast<TtEntry*>(mapped);
+    AskLargePages(mapped, bytes);
   }
   if (mappedTable) munmap(mappedTable, mappedBytes);
   mappedTable = mapped;

@@ -43,6 +43,10 @@ extern uint32_t ttMask;
 // Search number stamped into new entries; an older entry gives way to any new one.
 extern uint8_t ttAge;
 
+// Starts loading the slot of a position with this slotKey into the cache, so that its probe,
+// a few hundred instructions later, does not wait for memory.
+inline void TtPrefetch(uint32_t slotKey) { __builtin_prefetch(&transpositionTable[slotKey & ttMask]); }
+
 void TtClear();
 // Makes the table the largest power of two entries that fits in megabytes MB (within the sizes
 // above), cleared. Up to the default size it uses the static array; a larger table is mapped

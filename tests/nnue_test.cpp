@@ -29,6 +29,7 @@ void FillRandomNet(Net& net, uint32_t seed) {
   for (auto& w : net.outWeights) w = int16_t(pick(100));
   net.outBias = pick(2000);
   net.scoreScale = 80 * 16;
+  PrepareNet(net);
 }
 
 // Puts the shipped net back after a test changed activeNet.
@@ -92,6 +93,55 @@ TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
   SetupPosition(position, nullptr);
 }
 
+// The dense layers alone, on accumulators from every range (below 0, inside, above the clamp,
+// mostly zero): the SIMD path's score equals the portable one's, both for nets whose second
+// layer fits the byte kernel (up to the largest sums it can hold) and for nets that do not.
+TEST(Nnue, SimdLayersEqualPortableOnAnyInputs) {
+  if (!NetSimdAvailable()) GTEST_SKIP() << "no AVX2 here";
+  RestoreNet restore;
+  struct Case {
+    const char* name;
+    int l2Bound;  // the second layer's weights in -bound..bound; 0: the shipped net
+    bool fits;
+  };
+  const Case cases[] = {{"shipped", 0, true}, {"small", 12, true}, {"edge", 32, true}, {"over", 40, false}, {"wide", 200, false}};
+  static Net net;
+  for (const Case& c : cases) {
+    if (!c.l2Bound) {
+      if (!DefaultNetBytes()) continue;
+      ASSERT_TRUE(LoadBuiltInNet());
+      net = activeNet;
+    } else {
+      FillRandomNet(net, 23);
+      uint32_t seed = 99;
+      for (auto& row : net.l2Weights)
+        for (auto& w : row) w = int16_t(int(NextRandom(seed) % uint32_t(2 * c.l2Bound + 1)) - c.l2Bound);
+      if (c.l2Bound == 32) {  // the lowest byte, alone in its group of four: 255 x -128 still fits
+        net.l2Weights[3][8] = net.l2Weights[3][9] = net.l2Weights[3][41] = 0;
+        net.l2Weights[3][40] = -128;
+      }
+      PrepareNet(net);
+    }
+    EXPECT_EQ(bool(net.l2FitsBytes), c.fits) << c.name;
+    uint32_t rng = 5;
+    int differences = 0;
+    alignas(32) int16_t own[kNetHidden], foe[kNetHidden];
+    for (int t = 0; t < 3000; t++) {
+      const int spread = (t % 4 == 0) ? 32767 : (t % 4 == 1) ? 300 : 600;
+      for (int i = 0; i < kNetHidden; i++) {
+        own[i] = int16_t(int(NextRandom(rng) % uint32_t(2 * spread + 1)) - spread);
+        foe[i] = int16_t(int(NextRandom(rng) % uint32_t(2 * spread + 1)) - spread);
+        if (t % 4 == 3) own[i] = foe[i] = 255 + int(NextRandom(rng) % 2);  // every input at its top
+      }
+      netUseSimd = false;
+      const int portable = NetOutput(net, own, foe);
+      netUseSimd = true;
+      differences += NetOutput(net, own, foe) != portable;
+    }
+    EXPECT_EQ(differences, 0) << c.name;
+  }
+}
+
 // A file written by SaveNetFile loads back as the same net; a flipped byte, a cut file or a
 // missing one is refused and leaves the active net alone.
 TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
@@ -119,11 +169,17 @@ TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
   }
 }
 
-// The shipped net is built in and judges the start position nearly level.
+// The shipped net is built in and judges the start position nearly level. Its bytes pass the
+// full checks, checksum included, which the start skips: the quick load gives the same net.
 TEST(Nnue, ShippedNetIsBuiltIn) {
   if (!DefaultNetBytes()) GTEST_SKIP() << "this build has no net file";
   RestoreNet restore;
+  static Net checked;
+  ASSERT_TRUE(LoadNetBytes(DefaultNetBytes(), DefaultNetSize()));
+  checked = activeNet;
+  memset(&activeNet, 0, sizeof activeNet);
   ASSERT_TRUE(LoadBuiltInNet());
+  EXPECT_EQ(memcmp(&activeNet, &checked, sizeof(Net)), 0);
   BuildKeyTables();
   SetupPosition(position, nullptr);
   const int score = NetEvaluate(position);

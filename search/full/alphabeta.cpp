@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "search/full/evaluate.h"
+#include "search/full/nnue/accumulator.h"
 #include "search/full/picker.h"
 #include "search/full/quiesce.h"
 #include "search/full/rules.h"
@@ -56,6 +57,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       const int above = (staticScore - beta) / kNullScoreStep;
       const int r = 3 + depth / 4 + (above < 2 ? above : 2);
       PlayNullMove(position);
+      if (depth - 1 - r > 0) TtPrefetch(position.key.slotKey);
       int v = -FullAlphaBeta(-beta, 1 - beta, depth - 1 - r, 1);
       TakeBackNullMove(position);
       if (searchAborted) return 0;
@@ -88,6 +90,9 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   for (Move m; (m = NextFullMove(picker)) != 0;) {
     const bool quiet = position.squares[MoveTo(m)] == 0;
     if (!PlayMove(position, m)) continue;
+    // A child above the horizon probes the table first thing; a capture search never does.
+    if (depth > 1) TtPrefetch(position.key.slotKey);
+    NetPrefetchScore(position.key.slotKey);
     legal++;
     // Check extension: a move that gives check costs no depth.
     const bool givesCheck = position.records[position.recordCount - 1].inCheck;

@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "search/full/evaluate.h"
+#include "search/full/nnue/accumulator.h"
 #include "search/full/picker.h"
 #include "search/full/rules.h"
 #include "search/full/see.h"
@@ -49,6 +50,7 @@ int FullQuiesce(int alpha, int beta) {
       if (victim < SeeValue(position.squares[MoveFrom(moves[i])]) && See(moves[i]) < 0) continue;
     }
     if (!PlayMove(position, moves[i])) continue;
+    NetPrefetchScore(position.key.slotKey);
     int s = -FullQuiesce(-beta, -alpha);
     TakeBackMove(position);
     if (s > best) {

@@ -53,13 +53,10 @@ void SumBoard(const uint8_t* squares, AccumulatorPair& a) {
 // next = prev after piece moved along mv, taking captured (0: none).
 void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int piece, int captured) {
   const Net& net = activeNet;
-  memcpy(next.sums, prev.sums, sizeof next.sums);
   const int code = CodeOf(piece), from = GridOf(MoveFrom(mv)), to = GridOf(MoveTo(mv));
-  for (int view = 0; view < 2; view++) {
-    NetSubFeature(net, next.sums[view], NetFeature(view, code, from));
-    NetAddFeature(net, next.sums[view], NetFeature(view, code, to));
-    if (captured) NetSubFeature(net, next.sums[view], NetFeature(view, CodeOf(captured), to));
-  }
+  for (int view = 0; view < 2; view++)
+    NetMoveFeatures(net, prev.sums[view], next.sums[view], NetFeature(view, code, from), NetFeature(view, code, to),
+                    captured ? NetFeature(view, CodeOf(captured), to) : -1);
 }
 
 }  // namespace
@@ -75,10 +72,9 @@ static void DropOwnSums() {
   seenGeneration = netGeneration;
 }
 
-void ClearNetAccumulators() {
-  netGeneration++;
-  DropOwnSums();
-}
+// Every thread, this one too, drops its own when it next evaluates: a net loaded at start costs
+// no pass over sums that were never used.
+void ClearNetAccumulators() { netGeneration++; }
 
 int NetEvaluate(const BoardState& pos) {
   if (seenGeneration != netGeneration) DropOwnSums();
@@ -88,6 +84,8 @@ int NetEvaluate(const BoardState& pos) {
   entry = ScoreEntry{pos.key.slotKey, pos.key.guard1, NetEvaluateStack(pos)};
   return entry.score;
 }
+
+void NetPrefetchScore(uint32_t slotKey) { __builtin_prefetch(&scoreCache[slotKey & (kScoreCacheSize - 1)]); }
 
 // NetEvaluate without the cache.
 int NetEvaluateStack(const BoardState& pos) {

@@ -11,6 +11,9 @@
 // The net's score of pos for the side to move, in search units (needs netLoaded).
 // Scores are kept in a small cache by key, so a position met again costs a lookup.
 int NetEvaluate(const BoardState& pos);
+// Starts loading the cache's entry for a position with this slotKey, so that the
+// NetEvaluate of it soon after does not wait for memory.
+void NetPrefetchScore(uint32_t slotKey);
 // The same without the cache: the stack is always brought up to date.
 int NetEvaluateStack(const BoardState& pos);
 // The same from sums over the whole board, ignoring the stack: what the stack must equal.

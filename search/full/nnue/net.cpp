@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/nnue/net.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -83,54 +84,116 @@ int PortableOutput(const Net& net, const int16_t* own, const int16_t* foe) {
 }
 
 #ifdef QUORVEX_NET_X86
-__attribute__((target("avx2"))) inline int32_t SumLanes(__m256i v) {
+#define QX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+QX_AVX2 __m256i Load(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
+
+QX_AVX2 int32_t SumLanes(__m256i v) {
   __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
   x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
   x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0xB1));
   return _mm_cvtsi128_si32(x);
 }
 
-__attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* own, const int16_t* foe) {
-  alignas(32) int16_t in[2 * kNetHidden];
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(kNetActMax);
-  for (int i = 0; i < kNetHidden; i += 16) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(foe + i));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(in + i), _mm256_min_epi16(_mm256_max_epi16(a, zero), top));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(in + kNetHidden + i),
-                       _mm256_min_epi16(_mm256_max_epi16(b, zero), top));
-  }
-  // Four outputs a pass, so that each load of the inputs serves four rows.
-  alignas(32) int16_t h2[kNetL2];
-  static_assert(kNetL2 % 4 == 0, "outputs go four at a time");
-  for (int o = 0; o < kNetL2; o += 4) {
-    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
-    const int16_t *w0 = net.l2Weights[o], *w1 = net.l2Weights[o + 1], *w2 = net.l2Weights[o + 2],
-                  *w3 = net.l2Weights[o + 3];
+// Eight registers of eight partial sums to the eight totals, s[0]'s first: three rounds of
+// pairwise adds, then the two halves of each register joined.
+QX_AVX2 __m256i SumEight(const __m256i* s) {
+  const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(s[0], s[1]), _mm256_hadd_epi32(s[2], s[3]));
+  const __m256i b = _mm256_hadd_epi32(_mm256_hadd_epi32(s[4], s[5]), _mm256_hadd_epi32(s[6], s[7]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// (bias + sums) >> kNetWeightShift, clamped to 0..kNetActMax: a hidden layer's activations.
+QX_AVX2 __m256i Activate(__m256i sums, const int32_t* bias) {
+  const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bias))),
+                                      kNetWeightShift);
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(kNetActMax));
+}
+
+// Two registers of eight 32-bit values to one of sixteen 16-bit ones, in order.
+QX_AVX2 __m256i Narrow(__m256i lo, __m256i hi) {
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+}
+
+// The second layer, eight outputs at a time, each register the running sums of one output.
+// From 16-bit inputs (any weights): 16 products a register, two a 32-bit lane.
+QX_AVX2 void SecondLayerWords(const Net& net, const int16_t* in, __m256i* h2) {
+  for (int half = 0; half < kNetL2 / 8; half++) {
+    __m256i s[8];
+    for (int o = 0; o < 8; o++) s[o] = _mm256_setzero_si256();
     for (int i = 0; i < 2 * kNetHidden; i += 16) {
-      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + i));
-      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w0 + i))));
-      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w1 + i))));
-      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w2 + i))));
-      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(w3 + i))));
+      const __m256i x = Load(in + i);
+#pragma GCC unroll 8
+      for (int o = 0; o < 8; o++) s[o] = _mm256_add_epi32(s[o], _mm256_madd_epi16(x, Load(net.l2Weights[8 * half + o] + i)));
     }
-    h2[o] = int16_t(Clamp((net.l2Bias[o] + SumLanes(s0)) >> kNetWeightShift));
-    h2[o + 1] = int16_t(Clamp((net.l2Bias[o + 1] + SumLanes(s1)) >> kNetWeightShift));
-    h2[o + 2] = int16_t(Clamp((net.l2Bias[o + 2] + SumLanes(s2)) >> kNetWeightShift));
-    h2[o + 3] = int16_t(Clamp((net.l2Bias[o + 3] + SumLanes(s3)) >> kNetWeightShift));
+    h2[half] = Activate(SumEight(s), net.l2Bias + 8 * half);
   }
-  int16_t h3[kNetL3];
-  for (int o = 0; o < kNetL3; o++) {
-    __m256i sum = _mm256_setzero_si256();
-    const int16_t* w = net.l3Weights[o];
-    for (int i = 0; i < kNetL2; i += 16)
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(h2 + i)),
-                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))));
-    h3[o] = int16_t(Clamp((net.l3Bias[o] + SumLanes(sum)) >> kNetWeightShift));
+}
+
+// From byte inputs with the weights as bytes (when they fit): 32 products a register, four a
+// 16-bit lane before they are widened, which l2FitsBytes says cannot overflow.
+QX_AVX2 void SecondLayerBytes(const Net& net, const uint8_t* in, __m256i* h2) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  for (int half = 0; half < kNetL2 / 8; half++) {
+    __m256i s[8];
+    for (int o = 0; o < 8; o++) s[o] = _mm256_setzero_si256();
+    for (int i = 0; i < 2 * kNetHidden; i += 64) {
+      const __m256i x0 = Load(in + i), x1 = Load(in + i + 32);
+#pragma GCC unroll 8
+      for (int o = 0; o < 8; o++) {
+        const int8_t* w = net.l2Bytes[8 * half + o] + i;
+        const __m256i p = _mm256_add_epi16(_mm256_maddubs_epi16(x0, Load(w)), _mm256_maddubs_epi16(x1, Load(w + 32)));
+        s[o] = _mm256_add_epi32(s[o], _mm256_madd_epi16(p, ones));
+      }
+    }
+    h2[half] = Activate(SumEight(s), net.l2Bias + 8 * half);
   }
-  int32_t s = net.outBias;
-  for (int i = 0; i < kNetL3; i++) s += int32_t(h3[i]) * net.outWeights[i];
-  return s;
+}
+
+__attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* own, const int16_t* foe) {
+  static_assert(kNetL2 == 16 && kNetL3 % 8 == 0 && kNetHidden % 32 == 0, "the kernels' shapes");
+  __m256i h2[2];
+  if (net.l2FitsBytes) {
+    // Clamped to 0..255 and narrowed to bytes in one step.
+    alignas(32) uint8_t in[2 * kNetHidden];
+    for (int side = 0; side < 2; side++) {
+      const int16_t* acc = side ? foe : own;
+      for (int i = 0; i < kNetHidden; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i + 16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(in + side * kNetHidden + i),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+      }
+    }
+    SecondLayerBytes(net, in, h2);
+  } else {
+    alignas(32) int16_t in[2 * kNetHidden];
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(kNetActMax);
+    for (int i = 0; i < kNetHidden; i += 16) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(foe + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(in + i), _mm256_min_epi16(_mm256_max_epi16(a, zero), top));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(in + kNetHidden + i),
+                         _mm256_min_epi16(_mm256_max_epi16(b, zero), top));
+    }
+    SecondLayerWords(net, in, h2);
+  }
+  // The third layer: all sixteen inputs in one register, eight outputs reduced together.
+  const __m256i x = Narrow(h2[0], h2[1]);
+  __m256i h3[kNetL3 / 8];
+  for (int q = 0; q < kNetL3 / 8; q++) {
+    __m256i s[8];
+#pragma GCC unroll 8
+    for (int o = 0; o < 8; o++)
+      s[o] = _mm256_madd_epi16(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(net.l3Weights[8 * q + o])));
+    h3[q] = Activate(SumEight(s), net.l3Bias + 8 * q);
+  }
+  // The output: one sum over the third layer's activations.
+  __m256i sum = _mm256_setzero_si256();
+  for (int q = 0; q < kNetL3 / 8; q += 2)
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(Narrow(h3[q], h3[q + 1]),
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(net.outWeights + 8 * q))));
+  return net.outBias + SumLanes(sum);
 }
 
 __attribute__((target("avx2"))) void SimdAdd(int16_t* acc, const int16_t* row) {
@@ -148,6 +211,23 @@ __attribute__((target("avx2"))) void SimdSub(int16_t* acc, const int16_t* row) {
                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i))));
   }
 }
+// The three rows are applied register by register, so that the sums never go to memory between
+// them.
+__attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next, const int16_t* gone,
+                                              const int16_t* come, const int16_t* taken) {
+  if (taken) {
+    for (int i = 0; i < kNetHidden; i += 16) {
+      const __m256i v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_sub_epi16(Load(prev + i), Load(gone + i)), Load(come + i)),
+                                         Load(taken + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(next + i), v);
+    }
+  } else {
+    for (int i = 0; i < kNetHidden; i += 16) {
+      const __m256i v = _mm256_add_epi16(_mm256_sub_epi16(Load(prev + i), Load(gone + i)), Load(come + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(next + i), v);
+    }
+  }
+}
 #endif
 
 // Built in: the shipped net (default_net.cpp), read once at start.
@@ -160,7 +240,52 @@ struct DefaultNetLoader {
 
 }  // namespace
 
-bool LoadBuiltInNet() { return LoadNetBytes(DefaultNetBytes(), DefaultNetSize()); }
+void PrepareNet(Net& net) {
+  // Four products share a 16-bit lane in the byte kernel: inputs i + 2k, i + 2k + 1 and the
+  // two 32 further on, for i a multiple of 64 and k in 0..15.
+  bool fits = true;
+  for (int o = 0; o < kNetL2; o++)
+    for (int i = 0; i < 2 * kNetHidden; i += 64)
+      for (int k = 0; k < 32; k += 2) {
+        const int group[4] = {i + k, i + k + 1, i + 32 + k, i + 33 + k};
+        int up = 0, down = 0;
+        for (int j : group) {
+          const int w = net.l2Weights[o][j];
+          fits = fits && w >= -128 && w <= 127;
+          (w > 0 ? up : down) += w > 0 ? w : -w;
+        }
+        fits = fits && kNetActMax * up <= 32767 && kNetActMax * down <= 32768;
+      }
+  for (int o = 0; o < kNetL2; o++)
+    for (int i = 0; i < 2 * kNetHidden; i++) net.l2Bytes[o][i] = int8_t(fits ? net.l2Weights[o][i] : 0);
+  net.l2FitsBytes = fits;
+}
+
+// The payload's arrays lie in the file as they lie in Net, so a little-endian machine can copy
+// them whole.
+static_assert(offsetof(Net, ftBias) == 0 && offsetof(Net, outBias) + sizeof(Net::outBias) == kPayloadBytes,
+              "Net's arrays packed in the file's order");
+
+bool LoadBuiltInNet() {
+  const uint8_t* bytes = DefaultNetBytes();
+  const uint32_t size = DefaultNetSize();
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The built-in net's checksum is the tests' to check (the file cannot change after the
+  // build): at start only its shape is read, and its arrays copied as they are.
+  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4) || ReadU32(bytes + 4) != kNetVersion ||
+      ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
+      ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes)
+    return false;
+  memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
+  activeNet.scoreScale = int32_t(ReadU32(bytes + 24));
+  PrepareNet(activeNet);
+  netLoaded = true;
+  ClearNetAccumulators();
+  return true;
+#else
+  return LoadNetBytes(bytes, size);
+#endif
+}
 
 void ResetNet() {
   if (!(kNetOnAtStart && LoadBuiltInNet())) netLoaded = false;
@@ -193,6 +318,7 @@ bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
   p = ReadArray(p, n.l3Bias, kNetL3);
   p = ReadArray(p, n.outWeights, kNetL3);
   ReadArray(p, &n.outBias, 1);
+  PrepareNet(n);
   netLoaded = true;
   ClearNetAccumulators();
   return true;
@@ -251,4 +377,12 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature) {
   if (netUseSimd) return SimdSub(acc, row);
 #endif
   for (int i = 0; i < kNetHidden; i++) acc[i] = int16_t(acc[i] - row[i]);
+}
+
+void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken) {
+  const int16_t *g = net.ftWeights[gone], *c = net.ftWeights[come], *t = taken >= 0 ? net.ftWeights[taken] : nullptr;
+#ifdef QUORVEX_NET_X86
+  if (netUseSimd) return SimdMove(prev, next, g, c, t);
+#endif
+  for (int i = 0; i < kNetHidden; i++) next[i] = int16_t(prev[i] - g[i] + c[i] - (t ? t[i] : 0));
 }

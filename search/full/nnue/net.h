@@ -32,7 +32,16 @@ struct alignas(64) Net {
   int16_t outWeights[kNetL3];
   int32_t outBias;
   int32_t scoreScale;  // search units for an output of 1.0, times 16
+  // Made from the fields above by PrepareNet, never read from or written to a file: the second
+  // layer's weights as bytes, for the SIMD path, and whether they fit (each weight in -128..127
+  // and no sum of four products the byte kernel forms in 16 bits able to leave that range).
+  alignas(64) int8_t l2Bytes[kNetL2][2 * kNetHidden];
+  int32_t l2FitsBytes;
 };
+
+// Makes net's derived fields. The loads call it; a net filled in memory must be prepared before
+// it evaluates (an unprepared zeroed net takes the 16-bit path, which needs nothing).
+void PrepareNet(Net& net);
 
 // The net the engine evaluates with, and whether one is loaded: the full style evaluates with
 // it whenever one is.
@@ -70,3 +79,6 @@ int NetOutput(const Net& net, const int16_t* own, const int16_t* foe);
 // acc += (or -=) the feature's row.
 void NetAddFeature(const Net& net, int16_t* acc, int feature);
 void NetSubFeature(const Net& net, int16_t* acc, int feature);
+// next = prev - the row of gone + the row of come - the row of taken (taken < 0: nothing taken),
+// in one pass that reads prev and writes next once: a move's update of one point of view.
+void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken);
