@@ -563,6 +563,80 @@ TEST(UciListens, AnswersWhileThinking) {
   }
 }
 
+// A search with an end of its own keeps listening behind a line that waits for it: "stop",
+// "isready", "quit" and the end of input act whatever waits before them, a full queue's worth
+// too, in both protocols and on 1 and 8 threads (the full style's helpers). A stop after a
+// waiting "position" stops the search, then the position runs; a stop after a waiting "go" is
+// that search's. Bounds are generous: the sanitizer builds run this too.
+TEST(UciListens, BehindAWaitingCommand) {
+  std::string floodOfPositions;
+  for (int i = 0; i < 100; i++) floodOfPositions += "position startpos\n";
+  for (const char* protocol : {"uci", "ucci"}) {
+    for (const int threads : {1, 8}) {
+      SCOPED_TRACE(std::string(protocol) + " on " + std::to_string(threads) + " threads");
+      const bool uci = protocol[3] == 0;
+      const std::string setStyle = uci ? "setoption name Style value Full" : "setoption style Full";
+      const std::string setThreads = uci ? "setoption name Threads value " : "setoption threads ";
+      const std::string ponderHit = uci ? "go ponder wtime 600000 btime 600000" : "go ponder time 600";
+      std::string line;
+      std::vector<std::string> skipped;
+      auto start = [&](EngineProcess& engine) {
+        engine.Send(protocol);
+        engine.Send(setStyle);
+        engine.Send(setThreads + std::to_string(threads));
+        engine.Send("isready");
+        ASSERT_TRUE(engine.ReadUntil("readyok", line, 10));
+      };
+      // Seconds until a line beginning with prefix comes after text is sent (99: never).
+      auto answer = [&](EngineProcess& engine, const std::string& text, const char* prefix) {
+        const double sent = EngineProcess::Now();
+        if (!text.empty()) engine.Send(text);
+        skipped.clear();
+        return engine.ReadUntil(prefix, line, 10, &skipped) ? EngineProcess::Now() - sent : 99.0;
+      };
+      EngineProcess engine;
+      ASSERT_NO_FATAL_FAILURE(start(engine));
+      // Behind a waiting position the stop ends the search with a red move; then the position
+      // (black to move) runs, and the next search answers for black.
+      engine.Send("position startpos");
+      EXPECT_LT(answer(engine, "go depth 60\nposition startpos moves h2e2\nstop", "bestmove"), 2.0);
+      EXPECT_TRUE(std::regex_match(line, std::regex("bestmove [a-i][0-4][a-i]\\d.*"))) << line;
+      EXPECT_LT(answer(engine, "go depth 1", "bestmove"), 2.0);
+      EXPECT_TRUE(std::regex_match(line, std::regex("bestmove [a-i][5-9][a-i]\\d.*"))) << line;
+      // isready behind a waiting line is answered while the search goes on; a stop behind a
+      // full queue of waiting lines still stops it.
+      engine.Send("position startpos");
+      EXPECT_LT(answer(engine, "go depth 60\nucinewgame\nisready", "readyok"), 2.0);
+      for (const std::string& s : skipped) EXPECT_NE(s.rfind("bestmove", 0), 0u) << s;
+      EXPECT_FALSE(engine.ReadUntil("bestmove", line, 0.3)) << line;
+      EXPECT_LT(answer(engine, floodOfPositions + "stop\nisready", "bestmove"), 2.0);
+      EXPECT_LT(answer(engine, "", "readyok"), 2.0);
+      // A ponder search turned timed by ponderhit listens the same.
+      EXPECT_LT(answer(engine, ponderHit + "\nponderhit\nposition startpos\nstop", "bestmove"), 2.0);
+      // The stop after a waiting go is that go's: the first search ends by itself.
+      EXPECT_LT(answer(engine, "go depth 3\ngo infinite\nstop", "bestmove"), 5.0);
+      EXPECT_LT(answer(engine, "", "bestmove"), 5.0);
+      // quit behind a waiting line: the move, then the end.
+      engine.Send("isready");
+      ASSERT_TRUE(engine.ReadUntil("readyok", line, 10));
+      EXPECT_LT(answer(engine, "go depth 60\nposition startpos\nquit", "bestmove"), 2.0);
+      if (!uci) {
+        EXPECT_LT(answer(engine, "", "bye"), 2.0);
+      }
+      EXPECT_EQ(engine.Wait(10), 0);
+
+      // The end of input behind a waiting line: the move, then the end.
+      EngineProcess ended;
+      ASSERT_NO_FATAL_FAILURE(start(ended));
+      ended.Send("go depth 60\nposition startpos\nisready");
+      ASSERT_TRUE(ended.ReadUntil("readyok", line, 10));
+      ended.CloseInput();
+      EXPECT_LT(answer(ended, "", "bestmove"), 2.0);
+      EXPECT_EQ(ended.Wait(10), 0);
+    }
+  }
+}
+
 // go perft listens as a search does: isready is answered at once, stop ends it without a
 // total (the moves finished keep their counts), and a count left alone still ends with its total.
 TEST(UciListens, PerftAnswersAndStops) {
