@@ -18,6 +18,7 @@
 #include "rules/movegen.h"
 #include "rules/perft.h"
 #include "search/reply.h"
+#include "search/root_moves.h"
 #include "search/root.h"
 #include "search/transposition.h"
 
@@ -594,7 +595,8 @@ static void ReportIteration(const SearchReport& r) {
 }
 
 // Bans, for the search about to run, the moves not in a searchmoves list (when one was given)
-// and the moves of "banmoves".
+// and the moves of "banmoves". Moves of either list that are not legal here are passed over; a
+// ban that would leave no legal move bans nothing, as it says, so that a move is still played.
 static void Exclude(Move mv) {
   for (int i = 0; i < excludedMoveCount; i++)
     if (excludedMoves[i] == mv) return;
@@ -604,19 +606,19 @@ static void Exclude(Move mv) {
 static void SetExcludedMoves(const GoParams& go) {
   excludedMoveCount = 0;
   for (int i = 0; i < bannedMoveCount; i++) Exclude(bannedMoves[i]);
-  if (go.searchMoveCount == 0) return;
   int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
-  const int banned = excludedMoveCount;
-  int listedCount = 0;
-  for (int i = 0; i < n; i++) {
+  const int n = ListLegalMoves(position, moves);
+  for (int i = 0; i < n && go.searchMoveCount; i++) {
     bool listed = false;
     for (int j = 0; j < go.searchMoveCount; j++) listed |= go.searchMoves[j] == moves[i];
     if (!listed) Exclude(moves[i]);
-    listedCount += listed;
   }
-  // A list of nothing that can be played restricts nothing.
-  if (listedCount == 0) excludedMoveCount = banned;
+  int left = 0;
+  for (int i = 0; i < n; i++) left += !Excluded(moves[i]);
+  if (n == 0 || left > 0) return;
+  excludedMoveCount = 0;
+  printf(go.searchMoveCount ? "info string searchmoves names no legal move: every move is searched\n"
+                            : "info string banmoves leave no legal move: every move is searched\n");
 }
 
 void RunGoSearch(const GoParams& go, UciDialect dialect) {
