@@ -273,7 +273,7 @@ TEST(UciNotation, MovesPastTheLongestGameAreRefused) {
 // their last position was last seen 144 plies before (at ply 208), past the 128 records kept.
 TEST(UciNotation, PerftKeepsTheWholeGame) {
   BuildKeyTables();
-  std::vector<std::string> words = {"fen", "3k5/9/9/3pp4/9/9/9/9/R8/5K3", "w", "moves"};
+  std::vector<std::string> words = {"fen", "3k5/9/9/3PP4/9/9/9/9/R8/5K3", "w", "moves"};
   const std::vector<std::string> cycle = LongCycle(2);
   words.insert(words.end(), cycle.begin(), cycle.begin() + 352);
   std::vector<char*> tokens;
