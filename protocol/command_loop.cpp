@@ -172,6 +172,13 @@ static void SetMemory(int megabytes) {
     printf("Error (out of range, the table takes %d MB): memory %d\n", taken, megabytes);
 }
 
+// "cores N": the threads a search takes, at most the cores the engine may run on; a count cut
+// is said, as for "memory".
+static void SetCores(int count) {
+  const int taken = SetThreads(count);
+  if (taken != count) printf("Error (out of range, the engine takes %d thread%s): cores %d\n", taken, taken == 1 ? "" : "s", count);
+}
+
 // Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
 // unit; digits past the third decimal are dropped, and huge numbers saturate.
 static bool ReadThousandths(const char*& p, int64_t& value) {
@@ -596,7 +603,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "memory")) {
     if (CommandNumber(line, word, number)) SetMemory(number);
   } else if (!strcmp(word, "cores")) {
-    if (CommandNumber(line, word, number)) SetThreads(number);
+    if (CommandNumber(line, word, number)) SetCores(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
   } else if (IsRootMovesWord(word)) {

@@ -390,13 +390,17 @@ void SetUciOption(const EngineOption* option, const char* name, const char* valu
     case kButtonOption: option->set(1); break;
     case kFileOption: SetUciPath(*option, value); break;
     case kSpinOption:
-    case kComboOption:
-      if (option->setText(value) == kOptionBadValue && option->refusal) {
+    case kComboOption: {
+      const OptionResult result = option->setText(value);
+      if (result == kOptionBadValue && option->refusal) {
         printf("info string ");
         printf(option->refusal, value);
         printf("\n");
       }
+      // Only threads are cut so, to the cores the engine may run on.
+      if (result == kOptionCut) printf("info string %s %s cut to %d: the cores this engine may run on\n", name, value, option->get());
       break;
+    }
     default: break;
   }
 }

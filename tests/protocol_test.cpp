@@ -8,6 +8,7 @@
 // which runs it from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no
 // book beside it).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -127,9 +128,6 @@ static int NetInUse() { return netLoaded; }
 
 TEST(Options, EachProtocolSetsTheSameSettings) {
   enum : int { kXboard, kUci, kUcci };
-  // A thread count as the machine takes it.
-  const int cores = MaxSearchThreads();
-  auto capped = [cores](int n) { return n < cores ? n : cores; };
   struct Case {
     int protocol;
     const char* line;
@@ -149,7 +147,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
       {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
       {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
-      {kXboard, "cores 3", "", Threads, capped(3)},
       {kXboard, "option Threads=2", "Error (unknown option): Threads\n", Threads, 1},
       {kUci, "setoption name OwnBook value false", "", BookEnabled, 0},
       {kUci, "setoption name keep hash value true", "", TableKept, 1},
@@ -162,8 +159,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
       {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
       {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
-      {kUci, "setoption name Threads value 2", "", Threads, capped(2)},
-      {kUci, "setoption name threads value 999", "", Threads, capped(64)},
       {kUci, "setoption name Threads value many", "info string no thread count many\n", Threads, 1},
       {kUcci, "setoption usebook off", "", BookEnabled, 0},
       {kUcci, "setoption keephash on", "", TableKept, 1},
@@ -172,7 +167,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption skill 9", "", Skill, 9},
       {kUcci, "setoption rulemoves 40", "", RuleMoves, 40},
       {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
-      {kUcci, "setoption threads 4", "", Threads, capped(4)},
       {kUcci, "setoption Threads 0", "", Threads, 1},
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
       {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
@@ -204,6 +198,47 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
   SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetThreads(1), SetMoveOverhead(kMoveOverheadMs), SetRuleMoves(kDefaultRuleMoves);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
+}
+
+// Threads are cut to the cores the process may run on (its affinity mask, here two cores), in
+// each protocol's words; within them a count is taken as it is.
+TEST(Options, ThreadsCutToTheUsableCores) {
+  cpu_set_t saved, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "needs two cores";
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; kept < 2; cpu++)
+    if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), kept++;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  EXPECT_EQ(MaxSearchThreads(), 2);
+  struct Case {
+    bool (*execute)(char*);
+    const char* line;
+    const char* output;
+    int threads;
+  } cases[] = {
+      {ExecuteLine, "cores 2", "", 2},
+      {ExecuteLine, "cores 3", "Error (out of range, the engine takes 2 threads): cores 3\n", 2},
+      {ExecuteLine, "cores 0", "Error (out of range, the engine takes 1 thread): cores 0\n", 1},
+      {ExecuteUciLine, "setoption name Threads value 2", "", 2},
+      {ExecuteUciLine, "setoption name threads value 8",
+       "info string threads 8 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUciLine, "setoption name Threads value 5000",
+       "info string Threads 5000 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUcciLine, "setoption threads 4", "info string threads 4 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUcciLine, "setoption Threads 0", "", 1},
+  };
+  for (const Case& c : cases) {
+    SetThreads(1);
+    char line[256];
+    snprintf(line, sizeof line, "%s", c.line);
+    testing::internal::CaptureStdout();
+    c.execute(line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
+    EXPECT_EQ(Threads(), c.threads) << c.line;
+  }
+  SetThreads(1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 // The first word chooses the protocol; only "uci" and "ucci" themselves leave xboard.
