@@ -735,12 +735,22 @@ static LoopStep RunPonder() {
   return kStepMoved;
 }
 
+// Whether the oldest waiting line is ".": in analysis it asks about the analysis, which must
+// run again (after the line that dropped it) to answer.
+static bool StatusAsked() {
+  if (QueuedLines() == 0) return false;
+  char word[256];
+  FirstWord(QueuedLine(0), word);
+  return !strcmp(word, ".");
+}
+
 LoopStep RunLoopStep() {
   fflush(stdout);
   if (runQueuedLines && QueuedLines() == 0) runQueuedLines = false;
   if (EngineToMove() && !runQueuedLines) return RunEngineTurn();
   // Lines already waiting run first; with none, the engine thinks when it has reason to.
   PollInput();
+  if (analysing && !InputEnded() && StatusAsked()) return RunAnalysis();
   if (QueuedLines() == 0 && !InputEnded()) {
     if (analysing) return RunAnalysis();
     if (PonderDue()) return RunPonder();

@@ -1130,6 +1130,23 @@ TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
   EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
 }
 
+// A "." that comes in one write with a line that restarts the analysis is answered by the new
+// analysis, whatever the line.
+TEST_F(Listening, StatusAfterALineThatRestartsTheAnalysis) {
+  engine.Send("force");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.ReadUntil(" 1 ", line, 5));
+  for (const char* restart : {"h2e2", "undo", "new", "exclude h2e2", "cores 1", "option MultiPV=2", "option MultiPV=1"}) {
+    engine.Send(std::string(restart) + "\n.\nping 1");
+    skipped.clear();
+    ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5, &skipped)) << restart;
+    int status = 0;
+    for (const std::string& s : skipped) status += s.rfind("stat01: ", 0) == 0;
+    EXPECT_EQ(status, 1) << restart;
+  }
+  engine.Send("exit");
+}
+
 // exclude and include in analysis, in both styles with three lines a depth: no line shown starts
 // with a move left out, "." counts the moves searched, a change starts the analysis again, a bad
 // move changes nothing, "exclude all" waits (the analysis goes on) until a move comes back, and
