@@ -298,6 +298,46 @@ static void PrintBookMoves(const BoardState& pos) {
   printf("\n");
 }
 
+// The search "hint" makes where neither the engine's line nor the book has a move: this deep,
+// and no longer than this (the style's own time for a move of its own).
+constexpr int kHintDepth = 6;
+constexpr int kHintMs = 100;
+
+static void ReportNothing(const SearchReport&) {}
+
+// A move for the side to move, as "hint" names it while idle: right after the engine's move the
+// reply it expects; else the book's most played move (when the book is on); else the best move
+// of a short search, which prints nothing and reads no input. 0 only without a legal move.
+static Move HintMove() {
+  if (hintReply && expectedReplyKey == PositionKey(position)) return hintReply;
+  if (bookMovesEnabled && BookCount) {
+    Move moves[kBookMaxCandidates];
+    int weights[kBookMaxCandidates];
+    const int count = GatherBookMoves(position, moves, weights);
+    Move best = 0;
+    for (int i = 0, top = -1; i < count; i++)
+      if (weights[i] > top && LegalIn(position, moves[i])) top = weights[i], best = moves[i];
+    if (best) return best;
+  }
+  const SearchListener listener = searchListener;
+  const SearchReporter reporter = searchReporter;
+  const uint32_t timeLimit = moveTimeLimit, abortLimit = moveAbortLimit;
+  searchListener = nullptr;
+  searchReporter = ReportNothing;
+  const MoveTimes times = StyleMoveTimes(TimeAsked{false, 0, 0, 0, false, kHintMs});
+  moveTimeLimit = times.softMs;
+  moveAbortLimit = times.hardMs;
+  ResetSearchLimits();
+  searchLimits.depth = kHintDepth;
+  nodeCount = 0;
+  const Move hint = Think(0) == kThinkMoved ? rootBestMove : 0;
+  ResetSearchLimits();
+  moveTimeLimit = timeLimit, moveAbortLimit = abortLimit;
+  searchListener = listener;
+  searchReporter = reporter;
+  return hint;
+}
+
 // The position the GUI sees: the search root, less the expected reply while pondering.
 static void GamePosition(BoardState& pos) {
   pos = searchRoot;
@@ -597,7 +637,7 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "easy")) {
     SetPonderEnabled(0);
   } else if (!strcmp(word, "hint")) {
-    if (hintReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(hintReply));
+    if (const Move hint = HintMove()) printf("Hint: %s\n", MoveToText(hint));
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {

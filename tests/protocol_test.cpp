@@ -830,6 +830,50 @@ TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
   }
 }
 
+// "hint" answers without a move of the engine's before it: the book's most played move, else (the
+// book off or out of it) a short search's best, in both styles; nothing only without a legal move.
+TEST(Protocol, HintWithoutAnEngineMove) {
+  std::string line;
+  for (const char* style : {"Classic", "Full"}) {
+    SCOPED_TRACE(style);
+    EngineProcess engine(QUORVEX_ENGINE_FOLDER);
+    engine.Send("xboard");
+    engine.Send(std::string("option Style=") + style);
+    engine.Send("new");
+    engine.Send("bk");
+    std::vector<std::string> book;
+    ASSERT_TRUE(engine.ReadUntil(" ", line, 5));  // the book's first line
+    int best = 0;
+    while (!line.empty()) {
+      int share = 0;
+      char move[8];
+      ASSERT_EQ(sscanf(line.c_str(), " %4s %d%%", move, &share), 2) << line;
+      if (share > best) best = share, book.clear();
+      if (share == best) book.push_back(move);
+      ASSERT_TRUE(engine.ReadLine(line, 5));
+    }
+    engine.Send("hint");
+    ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5));
+    EXPECT_NE(std::find(book.begin(), book.end(), line.substr(6)), book.end()) << line;
+    // Out of the book, then with the book off: a search's move for the side to move.
+    BoardState pos;
+    for (const char* set : {"setboard 3k5/9/9/9/9/9/9/9/4R4/4K4 b", "option Use book=0\nnew"}) {
+      engine.Send(set);
+      engine.Send("hint");
+      ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5)) << set;
+      SetUpFen(set[0] == 's' ? set + 9 : kStartFen, pos);
+      EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 6))) << set << ": " << line;
+    }
+    // No legal move (stalemated): nothing to hint.
+    engine.Send("setboard 4rk3/9/9/9/9/9/9/9/8r/3K5 w");
+    engine.Send("hint");
+    engine.Send("ping 1");
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5, &skipped));
+    for (const std::string& s : skipped) EXPECT_NE(s.rfind("Hint", 0), 0u) << s;
+  }
+}
+
 // --help and --version answer and exit; --style chooses the style the engine starts in, which
 // its option lists show as the value in force; any other argument is refused on standard error
 // with status 2, before the engine starts.
