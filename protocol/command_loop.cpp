@@ -477,9 +477,9 @@ static void Listen(int wait) {
     ListenOnMove();
   else
     ListenIdle();
-  // The end of input, once every line before it is read, ends the search as "quit" would: no
-  // line can end a search that has no end of its own, and no GUI waits for the move.
-  if (!searchStop && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
+  // The end of input ends the search as "quit" would, whatever lines wait before it (they run
+  // next): no line can end a search that has no end of its own, and no GUI waits for the move.
+  if (!searchStop && InputEnded()) StopSearch(kStopAndDrop);
   fflush(stdout);
 }
 // The reporter while the xboard front end runs: the post line when posting is on, always while

@@ -1065,21 +1065,29 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
 }
 
 // The end of input while the engine thinks on its move ends the search and the engine at once,
-// without a move, as "quit" does, in both styles (the move would take 30 seconds).
+// without a move, as "quit" does, in both styles (the move would take 30 seconds), also behind
+// a line that waits for the move (which then runs).
 TEST_F(Listening, EndOfInputEndsTheThinkingAtOnce) {
   for (const char* style : {"Classic", "Full"}) {
-    EngineProcess process;
-    process.Send(std::string("option Style=") + style);
-    process.Send("st 30");
-    process.Send("new");
-    process.Send("h2e2");
-    ASSERT_TRUE(process.ReadUntil("you entered", line, 10)) << style;
-    usleep(300000);
-    const double closed = EngineProcess::Now();
-    process.CloseInput();
-    EXPECT_EQ(process.Wait(5), 0) << style;
-    EXPECT_LT(EngineProcess::Now() - closed, 0.5) << style;
-    while (process.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << style << ": " << line;
+    for (const bool pingWaits : {false, true}) {
+      SCOPED_TRACE(std::string(style) + (pingWaits ? " behind a ping" : ""));
+      EngineProcess process;
+      process.Send(std::string("option Style=") + style);
+      process.Send("st 30");
+      process.Send("new");
+      process.Send("h2e2");
+      ASSERT_TRUE(process.ReadUntil("you entered", line, 10));
+      usleep(300000);
+      if (pingWaits) process.Send("ping 1");
+      const double closed = EngineProcess::Now();
+      process.CloseInput();
+      EXPECT_EQ(process.Wait(5), 0);
+      EXPECT_LT(EngineProcess::Now() - closed, 0.5);
+      std::vector<std::string> rest;
+      while (process.ReadLine(line, 1)) rest.push_back(line);
+      for (const std::string& s : rest) EXPECT_NE(s.rfind("move ", 0), 0u) << s;
+      EXPECT_EQ(rest, pingWaits ? std::vector<std::string>{"pong 1"} : std::vector<std::string>{});
+    }
   }
 }
 
