@@ -775,22 +775,24 @@ static LoopStep RunPonder() {
   return kStepMoved;
 }
 
-// Whether the oldest waiting line is ".": in analysis it asks about the analysis, which must
-// run again (after the line that dropped it) to answer.
-static bool StatusAsked() {
+// Whether the oldest waiting line's first word is word.
+static bool NextLineIs(const char* word) {
   if (QueuedLines() == 0) return false;
-  char word[256];
-  FirstWord(QueuedLine(0), word);
-  return !strcmp(word, ".");
+  char first[256];
+  FirstWord(QueuedLine(0), first);
+  return !strcmp(first, word);
 }
 
 LoopStep RunLoopStep() {
   fflush(stdout);
-  if (runQueuedLines && QueuedLines() == 0) runQueuedLines = false;
+  // A "?" among the lines a dropped turn left is for the turn: it starts again and plays at once.
+  if (runQueuedLines && (QueuedLines() == 0 || (EngineToMove() && NextLineIs("?")))) runQueuedLines = false;
   if (EngineToMove() && !runQueuedLines) return RunEngineTurn();
-  // Lines already waiting run first; with none, the engine thinks when it has reason to.
+  // Lines already waiting run first; with none, the engine thinks when it has reason to. In
+  // analysis a "." asks about the analysis, which runs again (after the line that dropped it)
+  // to answer.
   PollInput();
-  if (analysing && !InputEnded() && StatusAsked()) return RunAnalysis();
+  if (analysing && !InputEnded() && NextLineIs(".")) return RunAnalysis();
   if (QueuedLines() == 0 && !InputEnded()) {
     if (analysing) return RunAnalysis();
     if (PonderDue()) return RunPonder();

@@ -1122,6 +1122,18 @@ TEST_F(Listening, PingWhileThinkingComesAfterTheMove) {
   EXPECT_EQ(line, "pong 7");
 }
 
+// A "?" behind a line that restarts the thinking (here an exclude, whose turn's waiting lines
+// then run) is for the restarted search: it plays at once, a move left in.
+TEST_F(Listening, MoveNowBehindARestart) {
+  StartLongThink();
+  const double sent = EngineProcess::Now();
+  engine.Send("exclude h7e7\nping 1\n?");
+  ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5));
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 2.0);
+  EXPECT_NE(line, "move h7e7");
+}
+
 // "?" is acted on at once however many lines wait before it in one write, a full queue's worth
 // and more; the pings then come after the move, in order.
 TEST_F(Listening, MoveNowBehindAFullQueue) {
