@@ -172,6 +172,13 @@ static void SetMemory(int megabytes) {
     printf("Error (out of range, the table takes %d MB): memory %d\n", taken, megabytes);
 }
 
+// "cores N": the threads a search takes, at most the cores the engine may run on; a count cut
+// is said, as for "memory".
+static void SetCores(int count) {
+  const int taken = SetThreads(count);
+  if (taken != count) printf("Error (out of range, the engine takes %d thread%s): cores %d\n", taken, taken == 1 ? "" : "s", count);
+}
+
 // Reads a number that may have a fraction ("10", "0.5", ".25", "-1.5") in thousandths of its
 // unit; digits past the third decimal are dropped, and huge numbers saturate.
 static bool ReadThousandths(const char*& p, int64_t& value) {
@@ -289,6 +296,46 @@ static void PrintBookMoves(const BoardState& pos) {
   for (int i = 0; i < count; i++)
     printf(" %s %d%%\n", MoveToText(moves[i]), total ? int((int64_t(weights[i]) * 100 + total / 2) / total) : 0);
   printf("\n");
+}
+
+// The search "hint" makes where neither the engine's line nor the book has a move: this deep,
+// and no longer than this (the style's own time for a move of its own).
+constexpr int kHintDepth = 6;
+constexpr int kHintMs = 100;
+
+static void ReportNothing(const SearchReport&) {}
+
+// A move for the side to move, as "hint" names it while idle: right after the engine's move the
+// reply it expects; else the book's most played move (when the book is on); else the best move
+// of a short search, which prints nothing and reads no input. 0 only without a legal move.
+static Move HintMove() {
+  if (hintReply && expectedReplyKey == PositionKey(position)) return hintReply;
+  if (bookMovesEnabled && BookCount) {
+    Move moves[kBookMaxCandidates];
+    int weights[kBookMaxCandidates];
+    const int count = GatherBookMoves(position, moves, weights);
+    Move best = 0;
+    for (int i = 0, top = -1; i < count; i++)
+      if (weights[i] > top && LegalIn(position, moves[i])) top = weights[i], best = moves[i];
+    if (best) return best;
+  }
+  const SearchListener listener = searchListener;
+  const SearchReporter reporter = searchReporter;
+  const uint32_t timeLimit = moveTimeLimit, abortLimit = moveAbortLimit;
+  searchListener = nullptr;
+  searchReporter = ReportNothing;
+  const MoveTimes times = StyleMoveTimes(TimeAsked{false, 0, 0, 0, false, kHintMs});
+  moveTimeLimit = times.softMs;
+  moveAbortLimit = times.hardMs;
+  ResetSearchLimits();
+  searchLimits.depth = kHintDepth;
+  nodeCount = 0;
+  const Move hint = Think(0) == kThinkMoved ? rootBestMove : 0;
+  ResetSearchLimits();
+  moveTimeLimit = timeLimit, moveAbortLimit = abortLimit;
+  searchListener = listener;
+  searchReporter = reporter;
+  return hint;
 }
 
 // The position the GUI sees: the search root, less the expected reply while pondering.
@@ -430,9 +477,9 @@ static void Listen(int wait) {
     ListenOnMove();
   else
     ListenIdle();
-  // The end of input, once every line before it is read, ends the search as "quit" would: no
-  // line can end a search that has no end of its own, and no GUI waits for the move.
-  if (!searchStop && InputEnded() && QueuedLines() == 0) StopSearch(kStopAndDrop);
+  // The end of input ends the search as "quit" would, whatever lines wait before it (they run
+  // next): no line can end a search that has no end of its own, and no GUI waits for the move.
+  if (!searchStop && InputEnded()) StopSearch(kStopAndDrop);
   fflush(stdout);
 }
 // The reporter while the xboard front end runs: the post line when posting is on, always while
@@ -590,13 +637,13 @@ bool ExecuteLine(char* text) {
   } else if (!strcmp(word, "easy")) {
     SetPonderEnabled(0);
   } else if (!strcmp(word, "hint")) {
-    if (hintReply && expectedReplyKey == PositionKey(position)) printf("Hint: %s\n", MoveToText(hintReply));
+    if (const Move hint = HintMove()) printf("Hint: %s\n", MoveToText(hint));
   } else if (!strcmp(word, "bk")) {
     PrintBookMoves(position);
   } else if (!strcmp(word, "memory")) {
     if (CommandNumber(line, word, number)) SetMemory(number);
   } else if (!strcmp(word, "cores")) {
-    if (CommandNumber(line, word, number)) SetThreads(number);
+    if (CommandNumber(line, word, number)) SetCores(number);
   } else if (!strcmp(word, "option")) {
     SetOption(line);
   } else if (IsRootMovesWord(word)) {
@@ -728,12 +775,24 @@ static LoopStep RunPonder() {
   return kStepMoved;
 }
 
+// Whether the oldest waiting line's first word is word.
+static bool NextLineIs(const char* word) {
+  if (QueuedLines() == 0) return false;
+  char first[256];
+  FirstWord(QueuedLine(0), first);
+  return !strcmp(first, word);
+}
+
 LoopStep RunLoopStep() {
   fflush(stdout);
-  if (runQueuedLines && QueuedLines() == 0) runQueuedLines = false;
+  // A "?" among the lines a dropped turn left is for the turn: it starts again and plays at once.
+  if (runQueuedLines && (QueuedLines() == 0 || (EngineToMove() && NextLineIs("?")))) runQueuedLines = false;
   if (EngineToMove() && !runQueuedLines) return RunEngineTurn();
-  // Lines already waiting run first; with none, the engine thinks when it has reason to.
+  // Lines already waiting run first; with none, the engine thinks when it has reason to. In
+  // analysis a "." asks about the analysis, which runs again (after the line that dropped it)
+  // to answer.
   PollInput();
+  if (analysing && !InputEnded() && NextLineIs(".")) return RunAnalysis();
   if (QueuedLines() == 0 && !InputEnded()) {
     if (analysing) return RunAnalysis();
     if (PonderDue()) return RunPonder();

@@ -109,7 +109,7 @@ static bool ParseClamped(const char* text, int min, int max, int& value) {
   return true;
 }
 
-void SetThreads(int count) { SetSearchThreads(count); }
+int SetThreads(int count) { return SetSearchThreads(count); }
 int Threads() { return SearchThreads(); }
 
 bool ParseSkill(const char* text, int& level) { return ParseClamped(text, 0, kSkillMax, level); }
@@ -165,11 +165,10 @@ static OptionResult SetMoveOverheadText(const char* text) {
   return kOptionSet;
 }
 static OptionResult SetThreadsText(const char* text) {
-  // Clamped again by SetThreads to the threads the machine takes.
+  // Cut again by SetThreads to the cores the engine may run on, which the front end says.
   int n;
   if (!ParseClamped(text, 1, kMaxSearchThreads, n)) return kOptionBadValue;
-  SetThreads(n);
-  return kOptionSet;
+  return SetThreads(n) < n ? kOptionCut : kOptionSet;
 }
 static OptionResult SetMultiPvText(const char* text) {
   int n;
@@ -225,8 +224,9 @@ static constexpr EngineOption kOptions[] = {
    Millisec, SetMillisec, nullptr, nullptr},
   {{nullptr, nullptr, "newgame"},       {0, 0, 7},  kButtonOption, 0, 0, 0,    {},                    nullptr,
    nullptr, StartNewGameNow, nullptr, nullptr},
-  // Threads for the full style (the classic one searches on one); listed up to 64, used up to
-  // the machine's cores, so that the list is the same on every machine. xboard sends "cores".
+  // Threads for the full style (the classic one searches on one); listed up to 1024, used up to
+  // the cores the engine may run on, so that the list is the same on every machine. xboard
+  // sends "cores".
   {{nullptr, "Threads", "threads|Threads"}, {0, 11, 10}, kSpinOption, 0, 1, kMaxSearchThreads, {}, "no thread count %s",
    Threads, nullptr, SetThreadsText, nullptr},
   // Lines each search shows (analysis above all), in either style.

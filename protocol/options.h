@@ -51,7 +51,8 @@ void SetMultiPv(int lines);
 int MultiPv();
 // Threads of a full-style search (1, the default, up to the machine's cores, at most 64); the
 // classic style searches on one whatever this says.
-void SetThreads(int count);
+// Returns the count taken: at most the cores the engine may run on.
+int SetThreads(int count);
 int Threads();
 
 // The lag the GUI may add to each move, in milliseconds (0 to 5000, default 30), which the full
@@ -81,6 +82,7 @@ enum OptionResult : int {
   kOptionSet,       // taken (a spin's number clamped to its range)
   kOptionBadValue,  // not one the option takes: nothing changed
   kOptionTooLong,   // a path too long to keep: nothing changed
+  kOptionCut,       // taken, but less than asked (threads beyond the usable cores): said
 };
 
 // One option. A protocol that lacks it has no name for it; a name may list other names the

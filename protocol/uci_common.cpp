@@ -18,6 +18,7 @@
 #include "rules/movegen.h"
 #include "rules/perft.h"
 #include "search/reply.h"
+#include "search/root_moves.h"
 #include "search/root.h"
 #include "search/transposition.h"
 
@@ -389,13 +390,17 @@ void SetUciOption(const EngineOption* option, const char* name, const char* valu
     case kButtonOption: option->set(1); break;
     case kFileOption: SetUciPath(*option, value); break;
     case kSpinOption:
-    case kComboOption:
-      if (option->setText(value) == kOptionBadValue && option->refusal) {
+    case kComboOption: {
+      const OptionResult result = option->setText(value);
+      if (result == kOptionBadValue && option->refusal) {
         printf("info string ");
         printf(option->refusal, value);
         printf("\n");
       }
+      // Only threads are cut so, to the cores the engine may run on.
+      if (result == kOptionCut) printf("info string %s %s cut to %d: the cores this engine may run on\n", name, value, option->get());
       break;
+    }
     default: break;
   }
 }
@@ -459,11 +464,79 @@ static bool LineIsBlank(const char* line) {
   return !*line;
 }
 
-// Answers what may come while the engine thinks, oldest first: "isready", "stop", "ponderhit".
-// Any other command waits for the loop, which runs it once "bestmove" is out; "quit", and any
-// command during a search without an end of its own (infinite, pondering), first ends the
-// search with its move. Waiting, it blocks until a line comes; at the end of input the search
-// ends too.
+// What a line means to the listener of a running search.
+enum ListenedLine : int {
+  kLinePassedOver,  // blank, or "debug": nothing to do, while searching or not
+  kLineIsReady,
+  kLineStop,
+  kLinePonderHit,
+  kLineQuit,
+  kLineGo,     // a search of its own: the "stop" and "ponderhit" behind it are its
+  kLineWaits,  // anything else: it runs once "bestmove" is out
+};
+
+static ListenedLine ListenedLineOf(const char* line) {
+  if (LineIsBlank(line) || LineIs(line, "debug")) return kLinePassedOver;
+  if (LineIs(line, "isready")) return kLineIsReady;
+  if (LineIs(line, "stop")) return kLineStop;
+  if (LineIs(line, "ponderhit")) return kLinePonderHit;
+  if (LineIs(line, "quit")) return kLineQuit;
+  if (LineIs(line, "go")) return kLineGo;
+  return kLineWaits;
+}
+
+// Acts on a line that must act at once: "isready" is answered; "stop" ends the running search
+// with its move and "ponderhit" turns a pondering search into a timed one, unless a "go"
+// waits before them (goWaits), whose they then are; "quit" ends the search with its move and
+// is left for the loop, which ends the engine once the lines before it have run (each further
+// search then ends at once). True when the line is taken out of the input.
+static bool ActAtOnce(ListenedLine kind, bool goWaits) {
+  switch (kind) {
+    case kLineIsReady:
+      printf("readyok\n");
+      fflush(stdout);
+      return true;
+    case kLineStop:
+      if (goWaits) return false;
+      StopSearch(kStopAndPlay);
+      return true;
+    case kLinePonderHit:
+      if (goWaits) return false;
+      if (searchLimits.ponder) PonderHit();
+      return true;
+    case kLineQuit: StopSearch(kStopAndPlay); return false;
+    default: return false;
+  }
+}
+
+// Takes out the i-th waiting line with the pieces of it that follow (a long line comes in
+// pieces).
+static void DropWholeLine(int i) {
+  bool continues;
+  do {
+    continues = QueuedLineContinues(i);
+    DropQueuedLine(i);
+  } while (continues && i < QueuedLines());
+}
+
+// The lines behind a full queue, looked at as the queue's are; lookGoWaits says whether a
+// "go" waits before the line looked at.
+static bool lookGoWaits;
+static int LookBehindQueue(const char* text) {
+  const ListenedLine kind = ListenedLineOf(text);
+  if (kind == kLineGo) lookGoWaits = true;
+  if (ActAtOnce(kind, lookGoWaits)) return 1;
+  return kind == kLineQuit ? -1 : 0;
+}
+
+// Reads what may come while the engine thinks, the whole queue and behind it, oldest first, so
+// that nothing that must act at once is ever stuck behind a line that waits: "isready" is
+// answered, "stop", "ponderhit" and "quit" act (see ActAtOnce). Any other command waits for the
+// loop, which runs it once "bestmove" is out; during a search without an end of its own
+// (infinite, pondering) it first ends the search with its move. Once the search is told to end,
+// the lines behind are left to run in order after "bestmove". Waiting, this blocks until a
+// line comes. The end of input ends the search with its move, whatever waits: no GUI is left
+// to stop it.
 static void ListenWhileSearching(int wait) {
   if (wait) {
     fflush(stdout);
@@ -471,22 +544,36 @@ static void ListenWhileSearching(int wait) {
   } else {
     PollInput();
   }
-  while (QueuedLines()) {
-    const char* line = QueuedLine(0);
-    if (LineIs(line, "isready")) {
-      printf("readyok\n");
-      fflush(stdout);
-    } else if (LineIs(line, "stop")) {
+  bool goWaits = false;
+  // Once the search is told to end, the rest runs in order after its "bestmove".
+  for (int i = 0; i < QueuedLines() && !searchStop;) {
+    // The later pieces of a long line are no commands.
+    if (i > 0 && QueuedLineContinues(i - 1)) {
+      i++;
+      continue;
+    }
+    const ListenedLine kind = ListenedLineOf(QueuedLine(i));
+    if (kind == kLinePassedOver && i == 0) {
+      DropWholeLine(0);
+      continue;
+    }
+    if (ActAtOnce(kind, goWaits)) {
+      DropWholeLine(i);
+      continue;
+    }
+    if (kind == kLineQuit) return;
+    if (kind == kLineGo) goWaits = true;
+    if ((kind == kLineGo || kind == kLineWaits) && !SearchTimed()) {
       StopSearch(kStopAndPlay);
-    } else if (LineIs(line, "ponderhit")) {
-      if (searchLimits.ponder) PonderHit();
-    } else if (!LineIsBlank(line) && !LineIs(line, "debug")) {
-      if (!SearchTimed() || LineIs(line, "quit")) StopSearch(kStopAndPlay);
       return;
     }
-    DropQueuedLine(0);
+    i++;
   }
-  if (InputEnded() && QueuedLines() == 0) StopSearch(kStopAndPlay);
+  for (int verdict = 1; verdict > 0 && !searchStop;) {
+    lookGoWaits = goWaits;
+    verdict = LookPastQueue(LookBehindQueue);
+  }
+  if (InputEnded()) StopSearch(kStopAndPlay);
 }
 
 // One "info" line per iteration.
@@ -512,7 +599,8 @@ static void ReportIteration(const SearchReport& r) {
 }
 
 // Bans, for the search about to run, the moves not in a searchmoves list (when one was given)
-// and the moves of "banmoves".
+// and the moves of "banmoves". Moves of either list that are not legal here are passed over; a
+// ban that would leave no legal move bans nothing, as it says, so that a move is still played.
 static void Exclude(Move mv) {
   for (int i = 0; i < excludedMoveCount; i++)
     if (excludedMoves[i] == mv) return;
@@ -522,19 +610,19 @@ static void Exclude(Move mv) {
 static void SetExcludedMoves(const GoParams& go) {
   excludedMoveCount = 0;
   for (int i = 0; i < bannedMoveCount; i++) Exclude(bannedMoves[i]);
-  if (go.searchMoveCount == 0) return;
   int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
-  const int banned = excludedMoveCount;
-  int listedCount = 0;
-  for (int i = 0; i < n; i++) {
+  const int n = ListLegalMoves(position, moves);
+  for (int i = 0; i < n && go.searchMoveCount; i++) {
     bool listed = false;
     for (int j = 0; j < go.searchMoveCount; j++) listed |= go.searchMoves[j] == moves[i];
     if (!listed) Exclude(moves[i]);
-    listedCount += listed;
   }
-  // A list of nothing that can be played restricts nothing.
-  if (listedCount == 0) excludedMoveCount = banned;
+  int left = 0;
+  for (int i = 0; i < n; i++) left += !Excluded(moves[i]);
+  if (n == 0 || left > 0) return;
+  excludedMoveCount = 0;
+  printf(go.searchMoveCount ? "info string searchmoves names no legal move: every move is searched\n"
+                            : "info string banmoves leave no legal move: every move is searched\n");
 }
 
 void RunGoSearch(const GoParams& go, UciDialect dialect) {

@@ -113,5 +113,6 @@ void PrintPerftDivide(int depth);
 // "isready" is answered, "stop" ends the search with its move, "ponderhit" turns a pondering
 // search into a timed one (its time so far counting); other lines run after it, and "quit" or
 // a line that comes while an infinite or pondering search runs ends the search with its move.
-// A search without an end of its own prints "bestmove" only once stopped.
+// Lines that wait never hide those behind them, and the end of input ends the search with its
+// move too. A search without an end of its own prints "bestmove" only once stopped.
 void RunGoSearch(const GoParams& go, UciDialect dialect);

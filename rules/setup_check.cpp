@@ -18,7 +18,8 @@ static bool CanStand(int kind, int rank, int file) {
     case kAdvisor: return (rank == 1 && file == 4) || ((rank == 0 || rank == 2) && (file == 3 || file == 5));
     case kElephant:
       return ((rank == 0 || rank == 4) && (file == 2 || file == 6)) || (rank == 2 && file % 4 == 0);
-    case kPawn: return rank >= 3;
+    // Before the river a pawn only steps forward, so it is still on its start file there.
+    case kPawn: return rank >= 5 || (rank >= 3 && file % 2 == 0);
     default: return true;
   }
 }

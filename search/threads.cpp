@@ -2,6 +2,7 @@
 #include "search/threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -43,7 +44,10 @@ static pthread_cond_t poolWake = PTHREAD_COND_INITIALIZER;
 static pthread_cond_t poolIdle = PTHREAD_COND_INITIALIZER;
 
 int MaxSearchThreads() {
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  // More threads than the cores the process may use only take turns on them. A mask too
+  // large for cpu_set_t (over 1024 cores) fails: the machine's count stands in.
+  cpu_set_t mask;
+  const long cores = sched_getaffinity(0, sizeof mask, &mask) == 0 ? CPU_COUNT(&mask) : sysconf(_SC_NPROCESSORS_ONLN);
   return cores < 1 ? 1 : cores > kMaxSearchThreads ? kMaxSearchThreads : int(cores);
 }
 

@@ -10,10 +10,11 @@
 
 #include "board/move.h"
 
-constexpr int kMaxSearchThreads = 64;
+constexpr int kMaxSearchThreads = 1024;
 // The calling thread: 0 for the main thread, 1 and up for the helpers.
 extern __thread int searchThreadIndex;
-// The most threads the machine takes: its cores, at most kMaxSearchThreads.
+// The most threads a search takes: the cores this process may run on (its affinity mask, as
+// taskset or a container's cpuset sets it, not the machine's count), at most kMaxSearchThreads.
 int MaxSearchThreads();
 // Makes the helpers a search of count threads needs (or ends those beyond them), clamped to
 // 1..MaxSearchThreads(): their stacks and records are had here, so that no search allocates.

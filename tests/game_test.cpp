@@ -175,7 +175,7 @@ TEST_F(GameTest, TakeBackAtEveryDepth) {
 }
 
 TEST_F(GameTest, RepetitionAcrossATrimmedStack) {
-  Send("setboard 3k5/9/9/3pp4/9/9/9/9/R8/5K3 w");
+  Send("setboard 3k5/9/9/3PP4/9/9/9/9/R8/5K3 w");
   Send("force");
   const uint32_t first = position.key.slotKey;
   const std::vector<std::string> moves = LongCycle(3);
@@ -191,7 +191,7 @@ TEST_F(GameTest, RepetitionAcrossATrimmedStack) {
     }
   }
   // A capture in the older records hides what lies before it.
-  Send("setboard 3k5/9/9/3pp4/9/9/9/p8/R8/5K3 w");
+  Send("setboard 3k5/9/9/3PP4/9/9/9/p8/R8/5K3 w");
   Send("a1a2");  // takes the pawn
   Send("d9d8");
   Send("a2a1");
@@ -207,7 +207,7 @@ TEST_F(GameTest, RepetitionAcrossATrimmedStack) {
 // The game keeps 4096 plies; a move past them is refused with an error, nothing changes, and at
 // its turn the engine goes to force mode instead of moving. Take-backs still reach the start.
 TEST_F(GameTest, GameLengthLimit) {
-  Send("setboard 3k5/9/9/3pp4/9/9/9/9/R8/5K3 w");
+  Send("setboard 3k5/9/9/3PP4/9/9/9/9/R8/5K3 w");
   const Snapshot start = Snap(position);
   std::vector<std::string> moves = LongCycle(15);
   ASSERT_GT(moves.size(), size_t(kMaxGamePlies));

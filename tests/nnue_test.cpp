@@ -2,7 +2,9 @@
 // The full style's evaluation net: the lazily kept accumulators against sums over the board,
 // the SIMD path against the portable one, the net file's checks, and the trainer end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "board/position.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
+#include "search/transposition.h"
 #include "support.h"
 
 namespace {
@@ -142,8 +145,9 @@ TEST(Nnue, SimdLayersEqualPortableOnAnyInputs) {
   }
 }
 
-// A file written by SaveNetFile loads back as the same net; a flipped byte, a cut file or a
-// missing one is refused and leaves the active net alone.
+// A file written by SaveNetFile loads back as the same net; a flipped byte (of the payload, or
+// a bit anywhere in the header, the scale's included), a cut file, a missing one, a scale out
+// of range and a net whose sums could overflow are refused and leave the active net alone.
 TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
   RestoreNet restore;
   FillRandomNet(randomNet, 11);
@@ -153,19 +157,100 @@ TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
   ASSERT_TRUE(LoadNetFile(path.c_str()));
   EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0);
 
-  std::string bytes = ReadFile(path);
-  const std::string flipped = path + ".flipped", cut = path + ".cut";
+  const std::string bytes = ReadFile(path);
+  std::vector<std::string> refused = {folder.path() + "/none.qxnn"};
+  auto write = [&](const std::string& content) {
+    const std::string name = path + "." + std::to_string(refused.size());
+    FILE* f = fopen(name.c_str(), "wb");
+    fwrite(content.data(), 1, content.size(), f);
+    fclose(f);
+    refused.push_back(name);
+  };
   std::string bad = bytes;
   bad[bad.size() / 2] ^= 1;
-  FILE* f = fopen(flipped.c_str(), "wb");
-  fwrite(bad.data(), 1, bad.size(), f);
-  fclose(f);
-  f = fopen(cut.c_str(), "wb");
-  fwrite(bytes.data(), 1, bytes.size() - 1, f);
-  fclose(f);
-  for (const std::string& p : {flipped, cut, folder.path() + "/none.qxnn"}) {
+  write(bad);
+  write(bytes.substr(0, bytes.size() - 1));
+  for (int at = 4; at < 36; at++) {
+    bad = bytes;
+    bad[at] ^= char(1 << (at % 8));
+    write(bad);
+  }
+  // Well-formed files of nets no engine should play with.
+  for (const int32_t scale : {0, -1440, 16 * 1000 + 1, INT32_MAX}) {
+    Net net = randomNet;
+    net.scoreScale = scale;
+    const std::string name = path + ".scale" + std::to_string(scale);
+    ASSERT_TRUE(SaveNetFile(net, name.c_str()));
+    refused.push_back(name);
+  }
+  Net overflowing = randomNet;
+  overflowing.l3Bias[5] = INT32_MAX - 1000;
+  ASSERT_TRUE(SaveNetFile(overflowing, (path + ".overflow").c_str()));
+  refused.push_back(path + ".overflow");
+  for (const std::string& p : refused) {
     EXPECT_FALSE(LoadNetFile(p.c_str())) << p;
     EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0) << p;
+  }
+
+  // A file of the first version (its checksum over the weights only) still loads, its scale
+  // held to the same range.
+  auto firstVersion = [&](std::string file, uint32_t scale) {
+    auto put = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; i++) file[at + i] = char(v >> (8 * i));
+    };
+    put(4, 1);
+    put(24, scale);
+    uint32_t h = 2166136261u;
+    for (size_t i = 36; i < file.size(); i++) h = (h ^ uint8_t(file[i])) * 16777619u;
+    put(32, h);
+    return file;
+  };
+  refused.clear();
+  write(firstVersion(bytes, 0));
+  memset(&activeNet, 0, sizeof activeNet);
+  EXPECT_FALSE(LoadNetFile(refused.back().c_str()));
+  write(firstVersion(bytes, uint32_t(randomNet.scoreScale)));
+  ASSERT_TRUE(LoadNetFile(refused.back().c_str()));
+  EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0);
+}
+
+// Whatever a net computes, its score stays clear of the mate range, as the hand-made terms do.
+TEST(Nnue, OutputIsClampedToTheEvaluationBound) {
+  RestoreNet restore;
+  BuildKeyTables();
+  SetupPosition(position, nullptr);
+  for (const int bias : {1000000000, -1000000000}) {
+    FillRandomNet(randomNet, 13);
+    randomNet.outBias = bias;
+    activeNet = randomNet;
+    ClearNetAccumulators();
+    EXPECT_EQ(NetEvaluateFresh(position), bias > 0 ? kEvalLimit : -kEvalLimit);
+  }
+}
+
+// A net file is opened without waiting: a FIFO, or the standard input the protocol comes on, is
+// refused at once in UCI and xboard alike, and the engine goes on reading its commands.
+TEST(Nnue, NetFileThatWouldBlockIsRefused) {
+  EngineFolder folder("quorvex-fifo");
+  const std::string fifo = folder.path() + "/net.qxnn";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string line;
+  for (const std::string& file : {fifo, std::string("/dev/stdin")}) {
+    SCOPED_TRACE(file);
+    EngineProcess uci;
+    uci.Send("uci");
+    uci.Send("setoption name EvalFile value " + file);
+    uci.Send("isready");
+    ASSERT_TRUE(uci.ReadUntil("info string net file " + file + " refused", line, 5));
+    EXPECT_TRUE(uci.ReadUntil("readyok", line, 5));
+    uci.Send("quit");
+    EXPECT_EQ(uci.Wait(5), 0);
+    EngineProcess xboard;
+    xboard.Send("xboard");
+    xboard.Send("option EvalFile=" + file);
+    xboard.Send("ping 1");
+    EXPECT_TRUE(xboard.ReadUntil("tellusererror net file " + file + " refused", line, 5));
+    EXPECT_TRUE(xboard.ReadUntil("pong 1", line, 5));
   }
 }
 

@@ -8,6 +8,7 @@
 // which runs it from the build's engine folder (QUORVEX_ENGINE is a copy of the engine with no
 // book beside it).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -127,9 +128,6 @@ static int NetInUse() { return netLoaded; }
 
 TEST(Options, EachProtocolSetsTheSameSettings) {
   enum : int { kXboard, kUci, kUcci };
-  // A thread count as the machine takes it.
-  const int cores = MaxSearchThreads();
-  auto capped = [cores](int n) { return n < cores ? n : cores; };
   struct Case {
     int protocol;
     const char* line;
@@ -149,7 +147,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kXboard, "option Style=Quick", "Error (bad value): option\n", Style, kStyleClassic},
       {kXboard, "option style=Full", "Error (unknown option): style\n", Style, kStyleClassic},
       {kXboard, "option Hash=4", "Error (unknown option): Hash\n", nullptr, 0},
-      {kXboard, "cores 3", "", Threads, capped(3)},
       {kXboard, "option Threads=2", "Error (unknown option): Threads\n", Threads, 1},
       {kUci, "setoption name OwnBook value false", "", BookEnabled, 0},
       {kUci, "setoption name keep hash value true", "", TableKept, 1},
@@ -162,8 +159,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUci, "setoption name UCI_Variant value shogi", "info string only xiangqi is played\n", nullptr, 0},
       {kUci, "setoption name RanksFromOne value true", "", [] { return uciRankBase; }, 1},
       {kUci, "setoption name usebook value false", "info string no option usebook\n", BookEnabled, 1},
-      {kUci, "setoption name Threads value 2", "", Threads, capped(2)},
-      {kUci, "setoption name threads value 999", "", Threads, capped(64)},
       {kUci, "setoption name Threads value many", "info string no thread count many\n", Threads, 1},
       {kUcci, "setoption usebook off", "", BookEnabled, 0},
       {kUcci, "setoption keephash on", "", TableKept, 1},
@@ -172,7 +167,6 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
       {kUcci, "setoption skill 9", "", Skill, 9},
       {kUcci, "setoption rulemoves 40", "", RuleMoves, 40},
       {kUcci, "setoption style nope", "info string no style nope\n", Style, kStyleClassic},
-      {kUcci, "setoption threads 4", "", Threads, capped(4)},
       {kUcci, "setoption Threads 0", "", Threads, 1},
       {kUcci, "setoption UCI_Variant shogi", "", nullptr, 0},
       {kUcci, "setoption OwnBook false", "info string no option OwnBook\n", BookEnabled, 1},
@@ -204,6 +198,47 @@ TEST(Options, EachProtocolSetsTheSameSettings) {
   SetBookEnabled(1), SetTableKept(0), SetSkill(20), SetThreads(1), SetMoveOverhead(kMoveOverheadMs), SetRuleMoves(kDefaultRuleMoves);
   uciRankBase = 0, ucciMillisec = 0;
   SetHashMegabytes(16);
+}
+
+// Threads are cut to the cores the process may run on (its affinity mask, here two cores), in
+// each protocol's words; within them a count is taken as it is.
+TEST(Options, ThreadsCutToTheUsableCores) {
+  cpu_set_t saved, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "needs two cores";
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; kept < 2; cpu++)
+    if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), kept++;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  EXPECT_EQ(MaxSearchThreads(), 2);
+  struct Case {
+    bool (*execute)(char*);
+    const char* line;
+    const char* output;
+    int threads;
+  } cases[] = {
+      {ExecuteLine, "cores 2", "", 2},
+      {ExecuteLine, "cores 3", "Error (out of range, the engine takes 2 threads): cores 3\n", 2},
+      {ExecuteLine, "cores 0", "Error (out of range, the engine takes 1 thread): cores 0\n", 1},
+      {ExecuteUciLine, "setoption name Threads value 2", "", 2},
+      {ExecuteUciLine, "setoption name threads value 8",
+       "info string threads 8 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUciLine, "setoption name Threads value 5000",
+       "info string Threads 5000 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUcciLine, "setoption threads 4", "info string threads 4 cut to 2: the cores this engine may run on\n", 2},
+      {ExecuteUcciLine, "setoption Threads 0", "", 1},
+  };
+  for (const Case& c : cases) {
+    SetThreads(1);
+    char line[256];
+    snprintf(line, sizeof line, "%s", c.line);
+    testing::internal::CaptureStdout();
+    c.execute(line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
+    EXPECT_EQ(Threads(), c.threads) << c.line;
+  }
+  SetThreads(1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 // The first word chooses the protocol; only "uci" and "ucci" themselves leave xboard.
@@ -273,7 +308,7 @@ TEST(UciNotation, MovesPastTheLongestGameAreRefused) {
 // their last position was last seen 144 plies before (at ply 208), past the 128 records kept.
 TEST(UciNotation, PerftKeepsTheWholeGame) {
   BuildKeyTables();
-  std::vector<std::string> words = {"fen", "3k5/9/9/3pp4/9/9/9/9/R8/5K3", "w", "moves"};
+  std::vector<std::string> words = {"fen", "3k5/9/9/3PP4/9/9/9/9/R8/5K3", "w", "moves"};
   const std::vector<std::string> cycle = LongCycle(2);
   words.insert(words.end(), cycle.begin(), cycle.begin() + 352);
   std::vector<char*> tokens;
@@ -563,6 +598,80 @@ TEST(UciListens, AnswersWhileThinking) {
   }
 }
 
+// A search with an end of its own keeps listening behind a line that waits for it: "stop",
+// "isready", "quit" and the end of input act whatever waits before them, a full queue's worth
+// too, in both protocols and on 1 and 8 threads (the full style's helpers). A stop after a
+// waiting "position" stops the search, then the position runs; a stop after a waiting "go" is
+// that search's. Bounds are generous: the sanitizer builds run this too.
+TEST(UciListens, BehindAWaitingCommand) {
+  std::string floodOfPositions;
+  for (int i = 0; i < 100; i++) floodOfPositions += "position startpos\n";
+  for (const char* protocol : {"uci", "ucci"}) {
+    for (const int threads : {1, 8}) {
+      SCOPED_TRACE(std::string(protocol) + " on " + std::to_string(threads) + " threads");
+      const bool uci = protocol[3] == 0;
+      const std::string setStyle = uci ? "setoption name Style value Full" : "setoption style Full";
+      const std::string setThreads = uci ? "setoption name Threads value " : "setoption threads ";
+      const std::string ponderHit = uci ? "go ponder wtime 600000 btime 600000" : "go ponder time 600";
+      std::string line;
+      std::vector<std::string> skipped;
+      auto start = [&](EngineProcess& engine) {
+        engine.Send(protocol);
+        engine.Send(setStyle);
+        engine.Send(setThreads + std::to_string(threads));
+        engine.Send("isready");
+        ASSERT_TRUE(engine.ReadUntil("readyok", line, 10));
+      };
+      // Seconds until a line beginning with prefix comes after text is sent (99: never).
+      auto answer = [&](EngineProcess& engine, const std::string& text, const char* prefix) {
+        const double sent = EngineProcess::Now();
+        if (!text.empty()) engine.Send(text);
+        skipped.clear();
+        return engine.ReadUntil(prefix, line, 10, &skipped) ? EngineProcess::Now() - sent : 99.0;
+      };
+      EngineProcess engine;
+      ASSERT_NO_FATAL_FAILURE(start(engine));
+      // Behind a waiting position the stop ends the search with a red move; then the position
+      // (black to move) runs, and the next search answers for black.
+      engine.Send("position startpos");
+      EXPECT_LT(answer(engine, "go depth 60\nposition startpos moves h2e2\nstop", "bestmove"), 2.0);
+      EXPECT_TRUE(std::regex_match(line, std::regex("bestmove [a-i][0-4][a-i]\\d.*"))) << line;
+      EXPECT_LT(answer(engine, "go depth 1", "bestmove"), 2.0);
+      EXPECT_TRUE(std::regex_match(line, std::regex("bestmove [a-i][5-9][a-i]\\d.*"))) << line;
+      // isready behind a waiting line is answered while the search goes on; a stop behind a
+      // full queue of waiting lines still stops it.
+      engine.Send("position startpos");
+      EXPECT_LT(answer(engine, "go depth 60\nucinewgame\nisready", "readyok"), 2.0);
+      for (const std::string& s : skipped) EXPECT_NE(s.rfind("bestmove", 0), 0u) << s;
+      EXPECT_FALSE(engine.ReadUntil("bestmove", line, 0.3)) << line;
+      EXPECT_LT(answer(engine, floodOfPositions + "stop\nisready", "bestmove"), 2.0);
+      EXPECT_LT(answer(engine, "", "readyok"), 2.0);
+      // A ponder search turned timed by ponderhit listens the same.
+      EXPECT_LT(answer(engine, ponderHit + "\nponderhit\nposition startpos\nstop", "bestmove"), 2.0);
+      // The stop after a waiting go is that go's: the first search ends by itself.
+      EXPECT_LT(answer(engine, "go depth 3\ngo infinite\nstop", "bestmove"), 5.0);
+      EXPECT_LT(answer(engine, "", "bestmove"), 5.0);
+      // quit behind a waiting line: the move, then the end.
+      engine.Send("isready");
+      ASSERT_TRUE(engine.ReadUntil("readyok", line, 10));
+      EXPECT_LT(answer(engine, "go depth 60\nposition startpos\nquit", "bestmove"), 2.0);
+      if (!uci) {
+        EXPECT_LT(answer(engine, "", "bye"), 2.0);
+      }
+      EXPECT_EQ(engine.Wait(10), 0);
+
+      // The end of input behind a waiting line: the move, then the end.
+      EngineProcess ended;
+      ASSERT_NO_FATAL_FAILURE(start(ended));
+      ended.Send("go depth 60\nposition startpos\nisready");
+      ASSERT_TRUE(ended.ReadUntil("readyok", line, 10));
+      ended.CloseInput();
+      EXPECT_LT(answer(ended, "", "bestmove"), 2.0);
+      EXPECT_EQ(ended.Wait(10), 0);
+    }
+  }
+}
+
 // go perft listens as a search does: isready is answered at once, stop ends it without a
 // total (the moves finished keep their counts), and a count left alone still ends with its total.
 TEST(UciListens, PerftAnswersAndStops) {
@@ -718,6 +827,50 @@ TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
       engine.Send(line.substr(6));
       if (move == 3) engine.Send("option Use book=0");
     }
+  }
+}
+
+// "hint" answers without a move of the engine's before it: the book's most played move, else (the
+// book off or out of it) a short search's best, in both styles; nothing only without a legal move.
+TEST(Protocol, HintWithoutAnEngineMove) {
+  std::string line;
+  for (const char* style : {"Classic", "Full"}) {
+    SCOPED_TRACE(style);
+    EngineProcess engine(QUORVEX_ENGINE_FOLDER);
+    engine.Send("xboard");
+    engine.Send(std::string("option Style=") + style);
+    engine.Send("new");
+    engine.Send("bk");
+    std::vector<std::string> book;
+    ASSERT_TRUE(engine.ReadUntil(" ", line, 5));  // the book's first line
+    int best = 0;
+    while (!line.empty()) {
+      int share = 0;
+      char move[8];
+      ASSERT_EQ(sscanf(line.c_str(), " %4s %d%%", move, &share), 2) << line;
+      if (share > best) best = share, book.clear();
+      if (share == best) book.push_back(move);
+      ASSERT_TRUE(engine.ReadLine(line, 5));
+    }
+    engine.Send("hint");
+    ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5));
+    EXPECT_NE(std::find(book.begin(), book.end(), line.substr(6)), book.end()) << line;
+    // Out of the book, then with the book off: a search's move for the side to move.
+    BoardState pos;
+    for (const char* set : {"setboard 3k5/9/9/9/9/9/9/9/4R4/4K4 b", "option Use book=0\nnew"}) {
+      engine.Send(set);
+      engine.Send("hint");
+      ASSERT_TRUE(engine.ReadUntil("Hint: ", line, 5)) << set;
+      SetUpFen(set[0] == 's' ? set + 9 : kStartFen, pos);
+      EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 6))) << set << ": " << line;
+    }
+    // No legal move (stalemated): nothing to hint.
+    engine.Send("setboard 4rk3/9/9/9/9/9/9/9/8r/3K5 w");
+    engine.Send("hint");
+    engine.Send("ping 1");
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5, &skipped));
+    for (const std::string& s : skipped) EXPECT_NE(s.rfind("Hint", 0), 0u) << s;
   }
 }
 
@@ -912,21 +1065,29 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
 }
 
 // The end of input while the engine thinks on its move ends the search and the engine at once,
-// without a move, as "quit" does, in both styles (the move would take 30 seconds).
+// without a move, as "quit" does, in both styles (the move would take 30 seconds), also behind
+// a line that waits for the move (which then runs).
 TEST_F(Listening, EndOfInputEndsTheThinkingAtOnce) {
   for (const char* style : {"Classic", "Full"}) {
-    EngineProcess process;
-    process.Send(std::string("option Style=") + style);
-    process.Send("st 30");
-    process.Send("new");
-    process.Send("h2e2");
-    ASSERT_TRUE(process.ReadUntil("you entered", line, 10)) << style;
-    usleep(300000);
-    const double closed = EngineProcess::Now();
-    process.CloseInput();
-    EXPECT_EQ(process.Wait(5), 0) << style;
-    EXPECT_LT(EngineProcess::Now() - closed, 0.5) << style;
-    while (process.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << style << ": " << line;
+    for (const bool pingWaits : {false, true}) {
+      SCOPED_TRACE(std::string(style) + (pingWaits ? " behind a ping" : ""));
+      EngineProcess process;
+      process.Send(std::string("option Style=") + style);
+      process.Send("st 30");
+      process.Send("new");
+      process.Send("h2e2");
+      ASSERT_TRUE(process.ReadUntil("you entered", line, 10));
+      usleep(300000);
+      if (pingWaits) process.Send("ping 1");
+      const double closed = EngineProcess::Now();
+      process.CloseInput();
+      EXPECT_EQ(process.Wait(5), 0);
+      EXPECT_LT(EngineProcess::Now() - closed, 0.5);
+      std::vector<std::string> rest;
+      while (process.ReadLine(line, 1)) rest.push_back(line);
+      for (const std::string& s : rest) EXPECT_NE(s.rfind("move ", 0), 0u) << s;
+      EXPECT_EQ(rest, pingWaits ? std::vector<std::string>{"pong 1"} : std::vector<std::string>{});
+    }
   }
 }
 
@@ -959,6 +1120,18 @@ TEST_F(Listening, PingWhileThinkingComesAfterTheMove) {
   EXPECT_EQ(line.rfind("move ", 0), 0u) << line;
   ASSERT_TRUE(engine.ReadLine(line, 5));
   EXPECT_EQ(line, "pong 7");
+}
+
+// A "?" behind a line that restarts the thinking (here an exclude, whose turn's waiting lines
+// then run) is for the restarted search: it plays at once, a move left in.
+TEST_F(Listening, MoveNowBehindARestart) {
+  StartLongThink();
+  const double sent = EngineProcess::Now();
+  engine.Send("exclude h7e7\nping 1\n?");
+  ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5));
+  ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
+  EXPECT_LT(EngineProcess::Now() - sent, 2.0);
+  EXPECT_NE(line, "move h7e7");
 }
 
 // "?" is acted on at once however many lines wait before it in one write, a full queue's worth
@@ -1019,6 +1192,23 @@ TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
   ASSERT_TRUE(engine.ReadLine(line, 5));
   EXPECT_EQ(line, "you entered a7aa");
   EXPECT_FALSE(engine.ReadLine(line, 0.5)) << line;
+}
+
+// A "." that comes in one write with a line that restarts the analysis is answered by the new
+// analysis, whatever the line.
+TEST_F(Listening, StatusAfterALineThatRestartsTheAnalysis) {
+  engine.Send("force");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.ReadUntil(" 1 ", line, 5));
+  for (const char* restart : {"h2e2", "undo", "new", "exclude h2e2", "cores 1", "option MultiPV=2", "option MultiPV=1"}) {
+    engine.Send(std::string(restart) + "\n.\nping 1");
+    skipped.clear();
+    ASSERT_TRUE(engine.ReadUntil("pong 1", line, 5, &skipped)) << restart;
+    int status = 0;
+    for (const std::string& s : skipped) status += s.rfind("stat01: ", 0) == 0;
+    EXPECT_EQ(status, 1) << restart;
+  }
+  engine.Send("exit");
 }
 
 // exclude and include in analysis, in both styles with three lines a depth: no line shown starts

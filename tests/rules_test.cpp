@@ -878,7 +878,7 @@ TEST(SetupFault, RefusesWhatNoGameReaches) {
   } cases[] = {
       {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", nullptr},
       {"3k5/9/9/9/9/9/9/9/9/4K4 w", nullptr},
-      {"3k5/9/9/3pp4/9/9/9/9/R8/5K3 w", nullptr},  // pawns off their files before the river
+      {"3k5/9/9/3PP4/9/9/9/9/R8/5K3 w", nullptr},  // across the river a pawn stands on any file
       {"4k4/9/9/9/9/9/9/9/4R4/4K4 b", nullptr},     // black in check, black to move
       {"2eakae2/4h4/9/9/9/9/9/9/4A4/2E1KAE2 w", nullptr},
       {"9/9/9/9/9/9/9/9/9/4K4 w", "black has no king"},
@@ -899,6 +899,13 @@ TEST(SetupFault, RefusesWhatNoGameReaches) {
       {"3k5/9/9/9/9/9/9/P8/9/4K4 w", "a red pawn stands where it never can"},
       {"3k5/9/9/9/9/9/P8/9/9/4K4 w", nullptr},
       {"3k5/9/p8/9/9/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      // Before the river a pawn only steps forward: it stands on its start file.
+      {"3k5/9/9/9/9/P8/2P6/9/9/4K4 w", nullptr},
+      {"3k5/9/9/9/9/9/1P7/9/9/4K4 w", "a red pawn stands where it never can"},
+      {"3k5/9/9/9/9/1P7/9/9/9/4K4 w", "a red pawn stands where it never can"},
+      {"3k5/9/9/1p7/9/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      {"3k5/9/9/9/1p7/9/9/9/9/4K4 w", "a black pawn stands where it never can"},
+      {"3k5/9/9/9/9/1p7/9/9/9/4K4 w", nullptr},
       {"3k5/9/9/e8/9/9/9/9/9/4K4 w", "a black elephant stands where it never can"},
       {"4k4/9/9/9/9/9/9/9/9/4K4 w", "the kings face each other"},
       {"4k4/9/9/9/4P4/9/9/9/9/4K4 w", nullptr},

@@ -19,6 +19,24 @@
 
 namespace {
 
+// Runs the built engine on the whole input as a GUI would, its input kept open until the answer
+// to the input's last line (a ping, answered once every line before it has run) has come, and
+// then closed; the end of input, like "quit", would stop a search.
+CommandRun RunEngineUntil(const std::string& input, const std::string& lastAnswer) {
+  EngineProcess engine;
+  CommandRun run{-1, "", ""};
+  engine.Send(input);
+  std::string line;
+  while (engine.ReadLine(line, 300)) {
+    run.out += line + "\n";
+    if (line == lastAnswer) break;
+  }
+  engine.CloseInput();
+  while (engine.ReadLine(line, 10)) run.out += line + "\n";
+  run.status = engine.Wait(10);
+  return run;
+}
+
 // A reproducible game of legal moves from the start position: mostly quiet moves, which wander
 // back and forth, and now and then a capture, rare enough that the end of a long game still has
 // pieces to search; never a move that leaves the opponent without a reply, so the game can run
@@ -70,10 +88,9 @@ TEST(Soak, ForceModeGameThenGo) {
     input += "\n";
     PlayGameMove(pos, m);
   }
-  // The input ends instead of "quit", which would stop the search: the engine moves, then ends.
-  input += "time 20\ngo\nping 1\n";
+  input += "time 20\ngo\nping 1";
 
-  const CommandRun run = RunEngine(input);
+  const CommandRun run = RunEngineUntil(input, "pong 1");
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> out = SplitLines(run.out);
   int echoes = 0;
@@ -104,7 +121,7 @@ TEST(Soak, CrowdedBoardsAreRefused) {
   BoardState start;
   SetUpFen(kStartFen, start);
   for (const char* fen : fens) {
-    const CommandRun run = RunEngine("xboard\nsetboard " + std::string(fen) + "\ntime 1\ngo\nping 1\n", 60);
+    const CommandRun run = RunEngineUntil("xboard\nsetboard " + std::string(fen) + "\ntime 1\ngo\nping 1", "pong 1");
     EXPECT_EQ(run.status, 0) << fen;
     EXPECT_NE(run.out.find("\ntellusererror Illegal position\n"), std::string::npos) << fen;
     const std::vector<std::string> out = SplitLines(run.out);
@@ -138,12 +155,11 @@ TEST_P(SelfPlay, LegalToTheEnd) {
   const SelfPlayCase& c = GetParam();
   std::string input = "xboard\nprotover 2\nforce\nsetboard " + std::string(c.fen) + "\n";
   for (int i = 0; i < c.plies; i++) input += "time 5\ngo\n";
-  // The input ends instead of "quit", which would stop the last search.
-  input += "ping 1\n";
+  input += "ping 1";
 
   BoardState pos;
   SetUpFen(c.fen, pos);
-  const CommandRun run = RunEngine(input);
+  const CommandRun run = RunEngineUntil(input, "pong 1");
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> out = SplitLines(run.out);
   int moves = 0;

@@ -28,7 +28,7 @@ uint32_t NextRandom(uint32_t& state);
 
 // A red rook tours ranks 1-4 out and back (70 moves) while black's king walks a four-square
 // round, so the first position returns only after 280 plies, far past what the stack holds:
-// the moves of that many returns, as text, from the board "3k5/9/9/3pp4/9/9/9/9/R8/5K3 w".
+// the moves of that many returns, as text, from the board "3k5/9/9/3PP4/9/9/9/9/R8/5K3 w".
 std::vector<std::string> LongCycle(int rounds);
 
 // Runs the text as one command line through the command loop's dispatch in this process; false

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/nnue/net.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +16,7 @@
 #endif
 
 #include "search/full/nnue/accumulator.h"
+#include "search/transposition.h"
 
 Net activeNet;
 bool netLoaded = false;
@@ -24,10 +30,18 @@ constexpr uint32_t kPayloadBytes = sizeof(Net::ftBias) + sizeof(Net::ftWeights) 
                                    sizeof(Net::outWeights) + sizeof(Net::outBias);
 constexpr uint32_t kFileBytes = kHeaderBytes + kPayloadBytes;
 
-uint32_t Fnv1a(const uint8_t* p, uint32_t n) {
-  uint32_t h = 2166136261u;
+// The score scale a net may have: 1 to 1000 search units for an output of 1.0 (a trained net
+// has about 90), times 16 as the header writes it.
+constexpr int32_t kLeastScoreScale = 16, kMostScoreScale = 16 * 1000;
+
+uint32_t Fnv1a(const uint8_t* p, uint32_t n, uint32_t h = 2166136261u) {
   for (uint32_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
   return h;
+}
+
+// The checksum covers the whole header before it (the scale too), then the payload.
+uint32_t FileChecksum(const uint8_t* file) {
+  return Fnv1a(file + kHeaderBytes, kPayloadBytes, Fnv1a(file, kHeaderBytes - 4));
 }
 
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -57,6 +71,18 @@ uint8_t* WriteArray(uint8_t* p, const T* in, int n) {
 }
 
 uint8_t fileBuffer[kFileBytes + 1];
+
+// Whether a dense layer's every sum stays within 32 bits whatever its inputs (0..kNetActMax):
+// a net that could overflow one is no net of ours.
+template <int kIn>
+bool SumsFit(const int16_t (*weights)[kIn], const int32_t* bias, int rows) {
+  for (int o = 0; o < rows; o++) {
+    int64_t most = bias[o] < 0 ? -int64_t(bias[o]) : bias[o];
+    for (int i = 0; i < kIn; i++) most += int64_t(kNetActMax) * (weights[o][i] < 0 ? -weights[o][i] : weights[o][i]);
+    if (most > INT32_MAX) return false;
+  }
+  return true;
+}
 
 inline int Clamp(int v) { return v < 0 ? 0 : v > kNetActMax ? kNetActMax : v; }
 
@@ -302,13 +328,20 @@ bool NetSimdAvailable() {
 }
 
 bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
-  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4) || ReadU32(bytes + 4) != kNetVersion ||
-      ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
-      ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes ||
-      ReadU32(bytes + 32) != Fnv1a(bytes + kHeaderBytes, kPayloadBytes))
+  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4)) return false;
+  // Nets written before the header was checksummed (version 1) still load: their checksum
+  // covers the payload only, and their scale is held to the same range.
+  const uint32_t version = ReadU32(bytes + 4);
+  const uint32_t checksum = version == 1 ? Fnv1a(bytes + kHeaderBytes, kPayloadBytes) : FileChecksum(bytes);
+  if ((version != kNetVersion && version != 1) || ReadU32(bytes + 8) != kNetFeatures ||
+      ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 || ReadU32(bytes + 20) != kNetL3 ||
+      ReadU32(bytes + 28) != kPayloadBytes || ReadU32(bytes + 32) != checksum)
     return false;
-  Net& n = activeNet;
-  n.scoreScale = int32_t(ReadU32(bytes + 24));
+  const int32_t scale = int32_t(ReadU32(bytes + 24));
+  if (scale < kLeastScoreScale || scale > kMostScoreScale) return false;
+  // Read aside first: a net refused leaves the one in use whole.
+  static Net n;
+  n.scoreScale = scale;
   const uint8_t* p = bytes + kHeaderBytes;
   p = ReadArray(p, n.ftBias, kNetHidden);
   p = ReadArray(p, &n.ftWeights[0][0], kNetFeatures * kNetHidden);
@@ -318,18 +351,32 @@ bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
   p = ReadArray(p, n.l3Bias, kNetL3);
   p = ReadArray(p, n.outWeights, kNetL3);
   ReadArray(p, &n.outBias, 1);
+  const int16_t(*outRow)[kNetL3] = &n.outWeights;
+  if (!SumsFit(n.l2Weights, n.l2Bias, kNetL2) || !SumsFit(n.l3Weights, n.l3Bias, kNetL3) || !SumsFit(outRow, &n.outBias, 1))
+    return false;
   PrepareNet(n);
+  activeNet = n;
   netLoaded = true;
   ClearNetAccumulators();
   return true;
 }
 
+// Opened as the book is: O_NONBLOCK, as opening a FIFO would wait for a writer, and a regular
+// file only, as a FIFO, a terminal or /dev/stdin would wait for bytes (or take the GUI's).
 bool LoadNetFile(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  const size_t n = fread(fileBuffer, 1, sizeof fileBuffer, f);
-  fclose(f);
-  return LoadNetBytes(fileBuffer, uint32_t(n));
+  const int fd = open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  uint32_t got = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(kFileBytes)) {
+    while (got < sizeof fileBuffer) {
+      const ssize_t n = read(fd, fileBuffer + got, sizeof fileBuffer - got);
+      if (n <= 0) break;
+      got += uint32_t(n);
+    }
+  }
+  close(fd);
+  return LoadNetBytes(fileBuffer, got);
 }
 
 bool SaveNetFile(const Net& net, const char* path) {
@@ -347,7 +394,7 @@ bool SaveNetFile(const Net& net, const char* path) {
   p = WriteArray(p, net.l3Bias, kNetL3);
   p = WriteArray(p, net.outWeights, kNetL3);
   WriteArray(p, &net.outBias, 1);
-  WriteU32(b + 32, Fnv1a(b + kHeaderBytes, kPayloadBytes));
+  WriteU32(b + 32, FileChecksum(b));
   FILE* f = fopen(path, "wb");
   if (!f) return false;
   const bool ok = fwrite(b, 1, kFileBytes, f) == kFileBytes;
@@ -360,7 +407,9 @@ int NetOutput(const Net& net, const int16_t* own, const int16_t* foe) {
 #else
   const int raw = PortableOutput(net, own, foe);
 #endif
-  return int(int64_t(raw) * net.scoreScale / (16 * kNetActMax * kNetWeightOne));
+  // Kept clear of the mate range, as the hand-made evaluation is, whatever the net computes.
+  const int64_t score = int64_t(raw) * net.scoreScale / (16 * kNetActMax * kNetWeightOne);
+  return int(score > kEvalLimit ? kEvalLimit : score < -kEvalLimit ? -kEvalLimit : score);
 }
 
 void NetAddFeature(const Net& net, int16_t* acc, int feature) {

@@ -20,7 +20,7 @@ constexpr int kNetL3 = 32;
 constexpr int kNetActMax = 255;
 constexpr int kNetWeightShift = 6;
 constexpr int kNetWeightOne = 1 << kNetWeightShift;
-constexpr uint32_t kNetVersion = 1;
+constexpr uint32_t kNetVersion = 2;
 
 struct alignas(64) Net {
   int16_t ftBias[kNetHidden];
@@ -64,17 +64,19 @@ inline int NetFeature(int view, int code, int grid) {
 }
 
 // The net file: a 36-byte header (magic "QXNN", then little-endian uint32s: version, features,
-// hidden, l2, l3 sizes, scoreScale as int32, payload bytes, FNV-1a checksum of the payload),
-// then the payload: Net's arrays in declaration order, little-endian, outBias last.
-// Reads a net file into activeNet; false (activeNet unchanged) when it cannot be read or is not
-// a net of this shape.
+// hidden, l2, l3 sizes, scoreScale as int32, payload bytes, and an FNV-1a checksum of the
+// header's first 32 bytes and the payload), then the payload: Net's arrays in declaration
+// order, little-endian, outBias last. Version 1 had the checksum of the payload alone.
+// Reads a net file into activeNet; false (activeNet unchanged) when it cannot be read, is not a
+// regular file, or is not a net of this shape: a scoreScale outside 1..1000 units (x 16), or a
+// dense layer whose sums could overflow 32 bits, is refused too.
 bool LoadNetFile(const char* path);
 bool LoadNetBytes(const uint8_t* bytes, uint32_t size);
 // Writes net as a file; false on a write error.
 bool SaveNetFile(const Net& net, const char* path);
 
 // The dense layers on the two accumulators (the side to move's first): the score in search
-// units for the side to move.
+// units for the side to move, within the evaluation's bound (kEvalLimit).
 int NetOutput(const Net& net, const int16_t* own, const int16_t* foe);
 // acc += (or -=) the feature's row.
 void NetAddFeature(const Net& net, int16_t* acc, int feature);
