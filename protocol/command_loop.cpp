@@ -7,15 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "rules/setup_check.h"
 #include "search/multipv.h"
 #include "search/reply.h"
 #include "search/root.h"

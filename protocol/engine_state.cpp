@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
+#include "rules/setup_check.h"
 #include "search/root.h"
 
 static int turnNow;

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"

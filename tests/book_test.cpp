@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/mirror.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/root.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/move_limit.h"
 #include "rules/movegen.h"

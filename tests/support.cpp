@@ -15,9 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"

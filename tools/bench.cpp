@@ -14,10 +14,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "search/root.h"
 #include "search/search_state.h"
