@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/engine_state.h"
+#include "protocol/post_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "rules/legality.h"
 #include "rules/setup_check.h"
 #include "search/root.h"
+#include "search/style.h"
 
 static int turnNow;
 static int engineNow;
@@ -62,7 +64,7 @@ void SetClock(const GameClock& clock) {
 
 // Sets up the grid, or the start position when grid is null, on the global position.
 static void ResetEngine(const uint8_t* grid) {
-  srand(unsigned(time(nullptr)));
+  SeedSearchRandomness(unsigned(time(nullptr)));
   BuildKeyTables();
   LoadBook();
   SetupPosition(position, grid);
@@ -168,7 +170,7 @@ bool TakeBackMoves(int count) {
 }
 
 void BudgetMove(const GameClock& clock) {
-  const MoveTimes t = StyleMoveTimes(
+  const MoveTimes t = StyleInForce().moveTimes(
       TimeAsked{true, clock.movesToGo, clock.timeLeftMs, clock.incrementMs, clock.movesPerPeriod == 1, -1});
   moveTimeLimit = t.softMs;
   moveAbortLimit = t.hardMs;
@@ -178,7 +180,7 @@ void BudgetMove(const GameClock& clock) {
 static const char* PassEngineTurn() {
   turnNow = OtherColour(turnNow);
   ChargeClock(clockNow, GetTickCount() - turnStartTick);
-  return MoveToText(rootBestMove);
+  return MoveToText(mainWorker.rootBestMove);
 }
 
 TurnReport PlayEngineTurn() {
@@ -186,7 +188,7 @@ TurnReport PlayEngineTurn() {
   if (GameIsFull()) return TurnReport{kTurnGameFull, nullptr};
   turnStartTick = GetTickCount();
   BudgetMove(clockNow);
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   const int result = Think(1);
   if (result == kThinkDropped) return TurnReport{kTurnDropped, nullptr};
   if (result == kThinkNoMove) return TurnReport{kTurnResigned, nullptr};
@@ -207,6 +209,6 @@ void TakePonderHit() {
 }
 
 const char* PlayPonderedMove() {
-  PlayMove(position, rootBestMove);
+  PlayMove(position, mainWorker.rootBestMove);
   return PassEngineTurn();
 }

@@ -12,11 +12,12 @@
 #include "book/book_file.h"
 #include "protocol/uci_common.h"
 #include "search/full/nnue/net.h"
+#include "search/multipv.h"
 #include "search/root.h"
 #include "search/search_state.h"
-#include "search/multipv.h"
 #include "search/skill.h"
 #include "search/strength.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -52,7 +53,7 @@ int PonderEnabled() { return ponderEnabled; }
 void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
 int Style() { return searchStyle; }
 
-const char* EngineName() { return searchStyle == kStyleFull ? "Quorvex 0.6 Full" : "Quorvex 0.6"; }
+const char* EngineName() { return StyleInForce().engineName; }
 
 bool ParseStyle(const char* text, int& style) {
   if (!strcasecmp(text, "Classic")) {

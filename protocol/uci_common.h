@@ -57,7 +57,7 @@ void ReadUciGo(char** tokens, int count, GoParams& go);
 // "time" is the engine's own clock, the opponent's fields are read and not used.
 void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go);
 
-// The time a search of go may take, as the style in force budgets it (StyleMoveTimes): the
+// The time a search of go may take, as the style in force budgets it (its record's moveTimes, search/style.h): the
 // engine's clock, a missing "movestogo" counting as a whole game in one period, and "movetime"
 // as the move's own time. Without any time, both are UINT32_MAX.
 MoveTimes BudgetOfGo(const GoParams& go);

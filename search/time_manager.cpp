@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/time_manager.h"
 
-#include "search/settings.h"
-
 int moveOverheadMs = kMoveOverheadMs;
 
 int MoveBudget(int toGo, int leftMs, int incMs) {
@@ -48,7 +46,7 @@ MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
 }
 
 // Classic's time: the clock's budget, capped by a time of the move's own.
-static MoveTimes ClassicMoveTimes(const TimeAsked& asked) {
+MoveTimes ClassicMoveTimes(const TimeAsked& asked) {
   MoveTimes t{UINT32_MAX, UINT32_MAX};
   if (asked.clock)
     t = MoveTimes{uint32_t(MoveBudget(asked.movesToGo, asked.timeLeftMs, asked.incrementMs)), AbortLimit(asked.timeLeftMs)};
@@ -60,8 +58,7 @@ static MoveTimes ClassicMoveTimes(const TimeAsked& asked) {
   return t;
 }
 
-MoveTimes StyleMoveTimes(const TimeAsked& asked) {
-  if (searchStyle != kStyleFull) return ClassicMoveTimes(asked);
+MoveTimes FullStyleMoveTimes(const TimeAsked& asked) {
   MoveTimes t{UINT32_MAX, UINT32_MAX};
   if (asked.clock) t = FullMoveTimes(asked.movesToGo, asked.timeLeftMs, asked.incrementMs, asked.ownPeriod);
   if (asked.moveTimeMs >= 0) {

@@ -42,8 +42,9 @@ struct TimeAsked {
   bool ownPeriod;   // the move is a period of its own (xboard's st)
   int moveTimeMs;   // at most this long (UCI's movetime); -1: no such time
 };
-// The one place where the style in force chooses its time manager. Classic budgets the clock
-// with MoveBudget and AbortLimit, and a time of the move's own caps both. Full takes
-// FullMoveTimes of the clock, and of a time of the move's own as a period of its own, whose
-// hard limit then caps the clock's and is its soft limit too.
-MoveTimes StyleMoveTimes(const TimeAsked& asked);
+// Each style's time manager (the style's record, search/style.h, names its own). Classic budgets
+// the clock with MoveBudget and AbortLimit, and a time of the move's own caps both.
+MoveTimes ClassicMoveTimes(const TimeAsked& asked);
+// Full takes FullMoveTimes of the clock, and of a time of the move's own as a period of its own,
+// whose hard limit then caps the clock's and is its soft limit too.
+MoveTimes FullStyleMoveTimes(const TimeAsked& asked);

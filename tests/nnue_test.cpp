@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
+#include "search/worker.h"
 #include "support.h"
 
 namespace {
@@ -71,13 +72,13 @@ TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
           TakeBackMove(position);
         } else if (r == 1) {
           PlayNullMove(position);
-          EXPECT_EQ(NetEvaluateStack(position), NetEvaluateFresh(position));
+          EXPECT_EQ(NetEvaluateStack(mainWorker.net, position), NetEvaluateFresh(position));
           TakeBackNullMove(position);
         } else {
           PlayMove(position, legal[NextRandom(rng) % legal.size()]);
         }
-        const int incremental = NetEvaluateStack(position), fresh = NetEvaluateFresh(position);
-        differences += NetEvaluate(position) != fresh;
+        const int incremental = NetEvaluateStack(mainWorker.net, position), fresh = NetEvaluateFresh(position);
+        differences += NetEvaluate(mainWorker.net, position) != fresh;
         differences += incremental != fresh;
         checks++;
         if (simd) {
@@ -126,7 +127,7 @@ TEST(Nnue, ShippedNetIsBuiltIn) {
   ASSERT_TRUE(LoadBuiltInNet());
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  const int score = NetEvaluate(position);
+  const int score = NetEvaluate(mainWorker.net, position);
   EXPECT_GT(score, -40);
   EXPECT_LT(score, 60);
 }
@@ -152,5 +153,5 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   ASSERT_TRUE(LoadNetFile((dir + "/net.qxnn").c_str()));
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  EXPECT_EQ(NetEvaluate(position), NetEvaluateFresh(position));
+  EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
 }

@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
     MakeSample(data[i], false, opt, scale, s);
     Forward(P, s, a);
     SetupPacked(data[i], checkPosition);
-    diff += std::fabs(NetEvaluate(checkPosition) - a.y * scale);
+    diff += std::fabs(NetEvaluateFresh(checkPosition) - a.y * scale);
   }
   printf("wrote %s; the engine loads it; mean |engine - float| %.2f units over %zu positions\n", opt.out.c_str(),
          diff / double(checks), checks);

@@ -9,10 +9,10 @@
 #define QUORVEX_NET_X86 1
 #endif
 
-#include "search/full/nnue/accumulator.h"
 
 Net activeNet;
 bool netLoaded = false;
+int netGeneration = 1;
 bool netUseSimd = false;
 
 namespace {
@@ -194,7 +194,7 @@ bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
   p = ReadArray(p, n.outWeights, kNetL3);
   ReadArray(p, &n.outBias, 1);
   netLoaded = true;
-  ClearNetAccumulators();
+  netGeneration++;
   return true;
 }
 

@@ -38,6 +38,9 @@ struct alignas(64) Net {
 // it whenever one is.
 extern Net activeNet;
 extern bool netLoaded;
+// Bumped whenever activeNet changes: accumulators and scores kept for an older net are dropped
+// by their owner before it next evaluates (accumulator.h).
+extern int netGeneration;
 // Whether the engine starts with the built-in net loaded.
 constexpr bool kNetOnAtStart = true;
 // Loads the built-in net; false when the build has none.
@@ -70,3 +73,7 @@ int NetOutput(const Net& net, const int16_t* own, const int16_t* foe);
 // acc += (or -=) the feature's row.
 void NetAddFeature(const Net& net, int16_t* acc, int feature);
 void NetSubFeature(const Net& net, int16_t* acc, int feature);
+
+// Built in by default_net.cpp: the shipped net file's bytes (null and 0 when the build has none).
+const uint8_t* DefaultNetBytes();
+uint32_t DefaultNetSize();
