@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "book/book_file.h"
-#include "protocol/uci_common.h"
 #include "search/full/nnue/net.h"
 #include "search/multipv.h"
 #include "search/root.h"
@@ -20,6 +19,10 @@
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+
+int uciRankBase;
+int ucciMillisec;
+void (*newGameAction)();
 
 static int ponderEnabled;
 
@@ -152,7 +155,9 @@ static int RanksFromOne() { return uciRankBase; }
 static void SetRanksFromOne(int on) { uciRankBase = on ? 1 : 0; }
 static int Millisec() { return ucciMillisec; }
 static void SetMillisec(int on) { ucciMillisec = on != 0; }
-static void StartNewGameNow(int) { StartNewUciGame(); }
+static void StartNewGameNow(int) {
+  if (newGameAction) newGameAction();
+}
 static OptionResult SetStyleText(const char* text) {
   int style;
   if (!ParseStyle(text, style)) return kOptionBadValue;

@@ -23,7 +23,6 @@
 #include "search/style.h"
 #include "search/transposition.h"
 
-int uciRankBase;
 
 int SplitTokens(char* line, char** tokens, int max) {
   int count = 0;
@@ -322,6 +321,7 @@ static void ReportBookRefused(const char* path, const char* why) {
 
 void StartUciEngine() {
   signal(SIGINT, SIG_IGN);
+  newGameAction = StartNewUciGame;
   KeepLongLines(true);
   bookReportOn = 0;
   bookRefusalReporter = ReportBookRefused;
@@ -334,7 +334,6 @@ void StartNewUciGame() {
   ClearHash();
 }
 
-int ucciMillisec;
 
 static Protocol ProtocolOf(UciDialect dialect) { return dialect == kUciDialect ? kUciProtocol : kUcciProtocol; }
 

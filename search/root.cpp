@@ -72,7 +72,7 @@ int Think(int makeMove) {
   TrimGameRecords();
   pos.ply = 0;
   searchRoot = pos;
-  ResetWorkerForSearch(w);
+  ResetWorkerForSearch(w, pos);
   rootMoveTotal = 0;
   ArmSearchAbort(start, style.abortPolicy);
 

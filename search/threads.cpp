@@ -39,7 +39,7 @@ int SearchThreads() { return helperCount + 1; }
 
 // One search of a helper: the main thread's root, fresh tables, no limit but the main thread.
 static void HelperSearch(SearchWorker& w) {
-  ResetWorkerForSearch(w);
+  ResetWorkerForSearch(w, searchRoot);
   w.nodeCount = 0;
   w.searchAborted = 0;
   w.searchLimits = SearchLimits{helperMaxDepth, 0, 1, 0, 0};

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "search/search_state.h"
 
 SearchWorker mainWorker;
 __thread SearchWorker* thisWorker = &mainWorker;
@@ -64,8 +63,8 @@ int64_t HelperNodes() {
   return sum;
 }
 
-void ResetWorkerForSearch(SearchWorker& w) {
-  if (w.board != &position) *w.board = searchRoot;
+void ResetWorkerForSearch(SearchWorker& w, const BoardState& root) {
+  if (w.board != &root) *w.board = root;
   w.board->ply = 0;
   memset(w.historyScore, 0, sizeof w.historyScore);
   memset(w.killerMoves, 0, sizeof w.killerMoves);

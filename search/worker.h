@@ -10,7 +10,6 @@
 
 #include "board/move.h"
 #include "board/position.h"
-#include "search/full/evaluate.h"
 #include "search/full/nnue/accumulator.h"
 
 // Limits of the next search.
@@ -21,6 +20,16 @@ struct SearchLimits {
   int ponder;     // pondering: as infinite until PonderHit turns the time limit on
   int mate;       // a mate in this many moves or fewer ends the search (the full style); 0: none
 };
+
+// The full style's evaluation cache (search/full/evaluate.cpp): scores already worked out, red's,
+// by position, for the capture searches of successive iterations meet the same positions again
+// and again. Two key words confirm an entry, so a score is the position's own (an empty entry
+// would need both words 0).
+struct EvalCacheEntry {
+  uint32_t slotKey, guard;
+  int32_t score;
+};
+constexpr int kEvalCacheSize = 1 << 15;
 
 // A worker's own random numbers: the additive feedback generator the C library's rand() uses on
 // glibc (31 words, taps 3 and 31, the first 310 outputs dropped), so that a worker seeded as
@@ -98,10 +107,10 @@ extern int helpersStop;
 // The nodes the running helpers have counted so far (as of their last clock poll).
 int64_t HelperNodes();
 
-// Readies w for a new search of the root in searchRoot (search_state.h): its board (a helper's
-// becomes a copy of the root; worker 0 already stands there), history, killers, line, progress
-// and vote. The node count, limits and abort flag are the caller's to set.
-void ResetWorkerForSearch(SearchWorker& w);
+// Readies w for a new search of root: its board (a helper's becomes a copy of it; worker 0
+// already stands there), history, killers, line, progress and vote. The node count, limits and
+// abort flag are the caller's to set.
+void ResetWorkerForSearch(SearchWorker& w, const BoardState& root);
 // Seeds every worker's generator: worker 0 with seed itself, a helper with a seed of its own
 // drawn from it (so worker 0 draws what rand() draws after srand(seed)).
 void SeedSearchWorkers(unsigned seed);

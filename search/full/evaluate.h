@@ -3,7 +3,6 @@
 // The full style's static evaluation, for the side to move: the piece-square sums the classic
 // style judges by (StaticScore), plus the terms of eval_terms.h weighted by eval_weights.h,
 // which may look at the whole board.
-#include <cstdint>
 
 // The full style's evaluation of the current position, for the side to move.
 int EvaluateFull();
@@ -15,13 +14,3 @@ constexpr int kLazyMargin = 60;
 // lies more than kLazyMargin outside it, that score moved kLazyMargin toward the window: a bound
 // that still fails the same way.
 int EvaluateFullWithin(int alpha, int beta);
-
-// Scores already worked out, red's, by position: the same positions come back again and again
-// in the capture searches of successive iterations. An entry is confirmed by two key words, so
-// a score is the position's own (an empty entry would need both words 0). Each search worker
-// has its own (search/worker.h).
-struct EvalCacheEntry {
-  uint32_t slotKey, guard;
-  int32_t score;
-};
-constexpr int kEvalCacheSize = 1 << 15;
