@@ -6,7 +6,7 @@
 #include "board/lines.h"
 #include "board/tables.h"
 
-__thread BoardState position;
+BoardState position;
 
 static inline bool IsKingCode(int piece) { return piece == 8 + kKing || piece == 16 + kKing; }
 

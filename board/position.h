@@ -63,9 +63,9 @@ constexpr uint16_t kFileWalls = 0x6006;  // rows 1, 2, 13, 14
 // 10 rows of 9 files; byte 9r + f is square (r + 3) * 16 + f + 3, row 0 black's back rank.
 typedef uint8_t BoardGrid[90];
 
-// The board being searched or played on: each search thread has its own (__thread, so that
-// it costs no more to reach than a plain global: no initialiser to call, an offset from %fs).
-extern __thread BoardState position;
+// The game's board, and the board the main thread searches on (a helper thread searches a copy
+// of its own).
+extern BoardState position;
 
 // Empties the board: no pieces, both sums 0, the key 0.
 void ClearBoard(BoardState& pos);

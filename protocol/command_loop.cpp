@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/command_loop.h"
+#include "protocol/post_line.h"
 
 #include <climits>
 #include <csignal>
@@ -7,19 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
+#include "rules/setup_check.h"
 #include "search/multipv.h"
 #include "search/reply.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/style.h"
 #include "search/threads.h"
 
 // Reads a decimal number the way "%d" does (blanks, a sign, at least one digit), saturating at
@@ -324,13 +327,13 @@ static Move HintMove() {
   const uint32_t timeLimit = moveTimeLimit, abortLimit = moveAbortLimit;
   searchListener = nullptr;
   searchReporter = ReportNothing;
-  const MoveTimes times = StyleMoveTimes(TimeAsked{false, 0, 0, 0, false, kHintMs});
+  const MoveTimes times = StyleInForce().moveTimes(TimeAsked{false, 0, 0, 0, false, kHintMs});
   moveTimeLimit = times.softMs;
   moveAbortLimit = times.hardMs;
   ResetSearchLimits();
-  searchLimits.depth = kHintDepth;
-  nodeCount = 0;
-  const Move hint = Think(0) == kThinkMoved ? rootBestMove : 0;
+  mainWorker.searchLimits.depth = kHintDepth;
+  mainWorker.nodeCount = 0;
+  const Move hint = Think(0) == kThinkMoved ? mainWorker.rootBestMove : 0;
   ResetSearchLimits();
   moveTimeLimit = timeLimit, moveAbortLimit = abortLimit;
   searchListener = listener;
@@ -346,9 +349,9 @@ static void GamePosition(BoardState& pos) {
 
 // "stat01: time nodes ply mvleft mvtot mvname" for ".", in analysis.
 static void PrintStatus() {
-  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(nodeCount + HelperNodes()),
-         multiPvDepth ? multiPvDepth : rootDepth, rootMoveTotal - rootMovesDone, rootMoveTotal);
-  if (rootMoveNow && rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(rootMoveNow));
+  printf("stat01: %u %lld %d %d %d", SearchElapsed() / 10, (long long)(mainWorker.nodeCount + HelperNodes()),
+         multiPvDepth ? multiPvDepth : mainWorker.rootDepth, rootMoveTotal - mainWorker.rootMovesDone, rootMoveTotal);
+  if (mainWorker.rootMoveNow && mainWorker.rootMovesDone < rootMoveTotal) printf(" %s", MoveToText(mainWorker.rootMoveNow));
   printf("\n");
 }
 
@@ -455,7 +458,7 @@ static void ListenIdle() {
     } else if (!strcmp(word, ".")) {
       if (listenMode == kListenAnalysing) PrintStatus();
     } else if (!strcmp(word, "hint")) {
-      const Move mv = listenMode == kListenPondering ? expectedReply : rootBestMove;
+      const Move mv = listenMode == kListenPondering ? expectedReply : mainWorker.rootBestMove;
       if (mv) printf("Hint: %s\n", MoveToText(mv));
     } else if (!strcmp(word, "bk")) {
       GamePosition(pos);
@@ -679,7 +682,8 @@ void StartEngine() {
 // After the engine's move: the reply its line expects, if the line goes that far.
 static void NoteExpectedReply() {
   hintReply = ExpectedReply();
-  expectedReply = searchStyle == kStyleFull ? hintReply : rootPvLength >= 2 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
+  // What pondering plays: the style of the search just made says (its line, or as hint does).
+  expectedReply = StyleOfSearch().ponderReply();
   expectedReplyKey = PositionKey(position);
   ponderTried = false;
 }
@@ -688,7 +692,7 @@ static void NoteExpectedReply() {
 // follows the game from then on. A command that dropped the search runs next.
 static LoopStep RunEngineTurn() {
   ResetSearchLimits();
-  searchLimits.depth = depthLimit;
+  mainWorker.searchLimits.depth = depthLimit;
   listenMode = kListenOnMove;
   LeaveOutRootMoves();
   const TurnReport turn = PlayEngineTurn();
@@ -719,10 +723,10 @@ static LoopStep RunEngineTurn() {
 // again from whatever position it leaves (or ends, on "exit").
 static LoopStep RunAnalysis() {
   ResetSearchLimits();
-  searchLimits.depth = depthLimit;
-  searchLimits.infinite = 1;
+  mainWorker.searchLimits.depth = depthLimit;
+  mainWorker.searchLimits.infinite = 1;
   listenMode = kListenAnalysing;
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   LeaveOutRootMoves();
   Think(0);
   excludedMoveCount = 0;
@@ -746,11 +750,11 @@ static LoopStep RunPonder() {
   ponderTried = true;
   if (!StartPonder(expectedReply)) return kStepRead;
   ResetSearchLimits();
-  searchLimits.depth = depthLimit;
-  searchLimits.ponder = 1;
+  mainWorker.searchLimits.depth = depthLimit;
+  mainWorker.searchLimits.ponder = 1;
   listenMode = kListenPondering;
   ponderHitCame = false;
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   const int result = Think(0);
   if (!ponderHitCame) {
     CancelPonder();

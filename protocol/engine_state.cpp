@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/engine_state.h"
+#include "protocol/post_line.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
+#include "rules/setup_check.h"
 #include "search/root.h"
+#include "search/style.h"
 
 static int turnNow;
 static int engineNow;
@@ -22,52 +25,8 @@ const GameClock& gameClock = clockNow;
 // When the engine's turn started: its move is charged to the clock from here.
 static uint32_t turnStartTick;
 
-int moveOverheadMs = kMoveOverheadMs;
-
 int ClampMs(int64_t ms) {
   return int(ms > kClockLimitMs ? kClockLimitMs : ms < -kClockLimitMs ? -kClockLimitMs : ms);
-}
-
-int MoveBudget(int toGo, int leftMs, int incMs) {
-  // With nothing left the increments to come cannot be spent: the move comes at once.
-  if (leftMs <= 0) return 0;
-  int64_t n = toGo < 1 ? 40 : toGo;
-  int64_t budget = ((n - 1) * incMs + leftMs) / (2 * (n + 7));
-  return budget < 0 ? 0 : int(budget);
-}
-
-uint32_t AbortLimit(int leftMs) {
-  return leftMs > 0 ? uint32_t(leftMs / 2) : kEmptyClockAbortMs;
-}
-
-MoveTimes FullMoveTimes(int toGo, int leftMs, int incMs, bool ownTime) {
-  const int64_t overhead = moveOverheadMs;
-  // The least a move is given: enough for the move to be out within it on a loaded machine
-  // while the clock affords that, and next to nothing once it does not.
-  const int64_t least = int64_t(leftMs) - overhead > 4 * kLeastMoveMs ? kLeastMoveMs : 5;
-  const int64_t n = ownTime ? 1 : toGo >= 1 ? (toGo < 50 ? toGo : 50) : kGuessedMovesLeft;
-  const int64_t inc = incMs > 0 ? incMs : 0;
-  // Whatever the clock, the move comes this long before the flag at the latest, and leaves each
-  // later move of the period its lag and a little search where the increment does not.
-  const int64_t reserve = inc < overhead + kLeastMoveMs ? (n - 1) * (overhead + kLeastMoveMs - inc) : 0;
-  const int64_t usable = int64_t(leftMs) - overhead - (leftMs > 0 ? leftMs / 20 : 0) - reserve;
-  if (usable < least) return MoveTimes{0, uint32_t(least)};
-  if (ownTime) return MoveTimes{uint32_t(usable), uint32_t(usable)};
-  // The time to the end of the period, less each move's lag, shared over its moves: the
-  // average a move may take.
-  int64_t pool = int64_t(leftMs) + (n - 1) * inc - n * overhead;
-  if (pool < 0) pool = 0;
-  const int64_t average = pool / n;
-  // The last move of a period may take most of what is left, the one before it a good part;
-  // any other move at most two fifths, however the increments add up.
-  const int64_t cap = n == 1 ? usable * 17 / 20 : n == 2 ? usable * 3 / 5 : usable * 2 / 5;
-  int64_t hard = 5 * average < cap ? 5 * average : cap;
-  if (hard < least) hard = least;
-  // An iteration that ends past soft is the last: a move takes a little more than its share
-  // early on, while the search still changes its mind, and less once it has settled.
-  int64_t soft = average * 3 / 4;
-  if (soft > hard) soft = hard;
-  return MoveTimes{uint32_t(soft), uint32_t(hard)};
 }
 
 void ChargeClock(GameClock& clock, uint32_t elapsedMs) {
@@ -105,7 +64,7 @@ void SetClock(const GameClock& clock) {
 
 // Sets up the grid, or the start position when grid is null, on the global position.
 static void ResetEngine(const uint8_t* grid) {
-  srand(unsigned(time(nullptr)));
+  SeedSearchRandomness(unsigned(time(nullptr)));
   BuildKeyTables();
   LoadBook();
   SetupPosition(position, grid);
@@ -210,33 +169,8 @@ bool TakeBackMoves(int count) {
   return true;
 }
 
-// Classic's time: the clock's budget, capped by a time of the move's own.
-static MoveTimes ClassicMoveTimes(const TimeAsked& asked) {
-  MoveTimes t{UINT32_MAX, UINT32_MAX};
-  if (asked.clock)
-    t = MoveTimes{uint32_t(MoveBudget(asked.movesToGo, asked.timeLeftMs, asked.incrementMs)), AbortLimit(asked.timeLeftMs)};
-  if (asked.moveTimeMs >= 0) {
-    const uint32_t ms = uint32_t(asked.moveTimeMs);
-    if (ms < t.softMs) t.softMs = ms;
-    if (ms < t.hardMs) t.hardMs = ms;
-  }
-  return t;
-}
-
-MoveTimes StyleMoveTimes(const TimeAsked& asked) {
-  if (searchStyle != kStyleFull) return ClassicMoveTimes(asked);
-  MoveTimes t{UINT32_MAX, UINT32_MAX};
-  if (asked.clock) t = FullMoveTimes(asked.movesToGo, asked.timeLeftMs, asked.incrementMs, asked.ownPeriod);
-  if (asked.moveTimeMs >= 0) {
-    const MoveTimes own = FullMoveTimes(1, asked.moveTimeMs, 0, true);
-    if (own.hardMs < t.hardMs) t.hardMs = own.hardMs;
-    t.softMs = t.hardMs;
-  }
-  return t;
-}
-
 void BudgetMove(const GameClock& clock) {
-  const MoveTimes t = StyleMoveTimes(
+  const MoveTimes t = StyleInForce().moveTimes(
       TimeAsked{true, clock.movesToGo, clock.timeLeftMs, clock.incrementMs, clock.movesPerPeriod == 1, -1});
   moveTimeLimit = t.softMs;
   moveAbortLimit = t.hardMs;
@@ -246,7 +180,7 @@ void BudgetMove(const GameClock& clock) {
 static const char* PassEngineTurn() {
   turnNow = OtherColour(turnNow);
   ChargeClock(clockNow, GetTickCount() - turnStartTick);
-  return MoveToText(rootBestMove);
+  return MoveToText(mainWorker.rootBestMove);
 }
 
 TurnReport PlayEngineTurn() {
@@ -254,7 +188,7 @@ TurnReport PlayEngineTurn() {
   if (GameIsFull()) return TurnReport{kTurnGameFull, nullptr};
   turnStartTick = GetTickCount();
   BudgetMove(clockNow);
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   const int result = Think(1);
   if (result == kThinkDropped) return TurnReport{kTurnDropped, nullptr};
   if (result == kThinkNoMove) return TurnReport{kTurnResigned, nullptr};
@@ -275,6 +209,6 @@ void TakePonderHit() {
 }
 
 const char* PlayPonderedMove() {
-  PlayMove(position, rootBestMove);
+  PlayMove(position, mainWorker.rootBestMove);
   return PassEngineTurn();
 }

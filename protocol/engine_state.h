@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "board/move.h"
+#include "search/time_manager.h"
 
 // Colours as the GUI names them; white is red, who moves first.
 enum : int { kNoColour = 0, kRedColour = 1, kBlackColour = 2 };
@@ -34,49 +35,6 @@ constexpr int64_t kClockLimitMs = 1000000000;
 // ms kept within kClockLimitMs either way.
 int ClampMs(int64_t ms);
 
-// Time for one move: half of what is left until the end of the period (time left plus the
-// increments to come), shared over the moves to go plus 7. 0 when nothing is left (the
-// increments to come are not there to spend), so that an empty or overdrawn clock makes the
-// engine move after its first iteration.
-int MoveBudget(int movesToGo, int timeLeftMs, int incrementMs);
-// However long an iteration runs, the search is cut at half the time left; with nothing left,
-// after kEmptyClockAbortMs.
-constexpr uint32_t kEmptyClockAbortMs = 10;
-uint32_t AbortLimit(int timeLeftMs);
-// The full style's time for one move, in milliseconds: no new iteration starts past softMs
-// (which the search stretches when its best move wavers or its score falls, and shrinks when the
-// move stays put), and the search is cut at hardMs. Both stay inside the time left less a margin
-// for the GUI's lag and never take more than a part of it, so a move is never late. Without a
-// count of moves to go the game is guessed to last kGuessedMovesLeft more moves. A move with a
-// time of its own (st, movetime, one move a period) gets soft equal to hard: it uses its time,
-// since what it saves is not kept.
-struct MoveTimes {
-  uint32_t softMs;
-  uint32_t hardMs;
-};
-// The GUI's lag a move is allowed (the option Move Overhead, 0 to 5000 ms): the full style's
-// time manager keeps it free before every move's end.
-constexpr int kMoveOverheadMs = 30;
-constexpr int kMaxMoveOverheadMs = 5000;
-extern int moveOverheadMs;
-constexpr int kGuessedMovesLeft = 30;
-// The least hard limit while the clock affords it (5 ms once it does not).
-constexpr int kLeastMoveMs = 20;
-MoveTimes FullMoveTimes(int movesToGo, int timeLeftMs, int incrementMs, bool ownTime);
-// What a move's time is asked as: a clock, a time of its own, either or neither.
-struct TimeAsked {
-  bool clock;       // the next four are given
-  int movesToGo;    // in the period; 0 or less: the game is one period
-  int timeLeftMs;
-  int incrementMs;
-  bool ownPeriod;   // the move is a period of its own (xboard's st)
-  int moveTimeMs;   // at most this long (UCI's movetime); -1: no such time
-};
-// The one place where the style in force chooses its time manager. Classic budgets the clock
-// with MoveBudget and AbortLimit, and a time of the move's own caps both. Full takes
-// FullMoveTimes of the clock, and of a time of the move's own as a period of its own, whose
-// hard limit then caps the clock's and is its soft limit too.
-MoveTimes StyleMoveTimes(const TimeAsked& asked);
 // Charges a move that took elapsedMs to the clock and moves on to the next period after its last
 // move.
 void ChargeClock(GameClock& clock, uint32_t elapsedMs);

@@ -10,15 +10,19 @@
 #include <cstring>
 
 #include "book/book_file.h"
-#include "protocol/uci_common.h"
 #include "search/full/nnue/net.h"
+#include "search/multipv.h"
 #include "search/root.h"
 #include "search/search_state.h"
-#include "search/multipv.h"
 #include "search/skill.h"
 #include "search/strength.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+
+int uciRankBase;
+int ucciMillisec;
+void (*newGameAction)();
 
 static int ponderEnabled;
 
@@ -52,7 +56,7 @@ int PonderEnabled() { return ponderEnabled; }
 void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
 int Style() { return searchStyle; }
 
-const char* EngineName() { return searchStyle == kStyleFull ? "Quorvex 0.6 Full" : "Quorvex 0.6"; }
+const char* EngineName() { return StyleInForce().engineName; }
 
 bool ParseStyle(const char* text, int& style) {
   if (!strcasecmp(text, "Classic")) {
@@ -151,7 +155,9 @@ static int RanksFromOne() { return uciRankBase; }
 static void SetRanksFromOne(int on) { uciRankBase = on ? 1 : 0; }
 static int Millisec() { return ucciMillisec; }
 static void SetMillisec(int on) { ucciMillisec = on != 0; }
-static void StartNewGameNow(int) { StartNewUciGame(); }
+static void StartNewGameNow(int) {
+  if (newGameAction) newGameAction();
+}
 static OptionResult SetStyleText(const char* text) {
   int style;
   if (!ParseStyle(text, style)) return kOptionBadValue;

@@ -4,6 +4,14 @@
 // them that every front end lists and looks names up in. Every setter takes effect at once for
 // the next search; none may be called while a search runs, except SetPonderEnabled.
 
+// Ranks as the GUI numbers them in move text (UCI's RanksFromOne): 0 for 0..9 ("h2e2", the
+// engine's own), 1 for 1..10 ("h3e3", "h10g8"), as multi-variant GUIs write them.
+extern int uciRankBase;
+// UCCI's go times are in milliseconds rather than seconds (its usemillisec option).
+extern int ucciMillisec;
+// What UCCI's newgame button does: its front end sets it (a new game on the start position).
+extern void (*newGameAction)();
+
 // Book moves are played (the default) or not.
 void SetBookEnabled(int on);
 int BookEnabled();

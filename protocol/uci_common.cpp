@@ -6,23 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
+#include "rules/setup_check.h"
 #include "search/reply.h"
 #include "search/root_moves.h"
 #include "search/root.h"
+#include "search/style.h"
 #include "search/transposition.h"
 
-int uciRankBase;
 
 int SplitTokens(char* line, char** tokens, int max) {
   int count = 0;
@@ -269,7 +270,7 @@ MoveTimes BudgetOfGo(const GoParams& go) {
     asked.incrementMs = ClampMs(go.incrementMs == kNoTime || go.incrementMs < 0 ? 0 : go.incrementMs);
   }
   if (go.moveTimeMs != kNoTime) asked.moveTimeMs = ClampMs(go.moveTimeMs < 0 ? 0 : go.moveTimeMs);
-  return StyleMoveTimes(asked);
+  return StyleInForce().moveTimes(asked);
 }
 
 void FormatUciScore(char* buf, int size, int score) {
@@ -321,6 +322,7 @@ static void ReportBookRefused(const char* path, const char* why) {
 
 void StartUciEngine() {
   signal(SIGINT, SIG_IGN);
+  newGameAction = StartNewUciGame;
   KeepLongLines(true);
   bookReportOn = 0;
   bookRefusalReporter = ReportBookRefused;
@@ -333,7 +335,6 @@ void StartNewUciGame() {
   ClearHash();
 }
 
-int ucciMillisec;
 
 static Protocol ProtocolOf(UciDialect dialect) { return dialect == kUciDialect ? kUciProtocol : kUcciProtocol; }
 
@@ -502,7 +503,7 @@ static bool ActAtOnce(ListenedLine kind, bool goWaits) {
       return true;
     case kLinePonderHit:
       if (goWaits) return false;
-      if (searchLimits.ponder) PonderHit();
+      if (mainWorker.searchLimits.ponder) PonderHit();
       return true;
     case kLineQuit: StopSearch(kStopAndPlay); return false;
     default: return false;
@@ -629,13 +630,13 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   const MoveTimes budget = BudgetOfGo(go);
   moveTimeLimit = budget.softMs;
   moveAbortLimit = budget.hardMs;
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   ResetSearchLimits();
-  if (go.depth > 0 && go.depth < kMaxPly) searchLimits.depth = go.depth;
-  if (go.nodes > 0) searchLimits.nodes = go.nodes;
-  searchLimits.infinite = go.infinite;
-  searchLimits.ponder = go.ponder;
-  searchLimits.mate = go.mate;
+  if (go.depth > 0 && go.depth < kMaxPly) mainWorker.searchLimits.depth = go.depth;
+  if (go.nodes > 0) mainWorker.searchLimits.nodes = go.nodes;
+  mainWorker.searchLimits.infinite = go.infinite;
+  mainWorker.searchLimits.ponder = go.ponder;
+  mainWorker.searchLimits.mate = go.mate;
   SetExcludedMoves(go);
   searchDialect = dialect;
   const SearchReporter savedReporter = searchReporter;
@@ -653,13 +654,13 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   }
   // A book move is played unsearched: no root move was counted.
   if (rootMoveTotal == 0) printf("info string book move\n");
-  printf("bestmove %s", WriteUciMove(rootBestMove));
-  // A searched move names the reply it expects: from its line, and in the full style, where the
-  // line stops, from the table, the book or the board.
-  Move reply = rootPvLength > 1 && rootPv[0] == rootBestMove ? rootPv[1] : 0;
-  if (rootDepth > 0 && searchStyle == kStyleFull) {
-    PlayMove(position, rootBestMove);
-    reply = ExpectedReply();
+  printf("bestmove %s", WriteUciMove(mainWorker.rootBestMove));
+  // A searched move names the reply its style expects: from its line, and in the full style,
+  // where the line stops, from the table, the book or the board.
+  Move reply = SearchLineReply();
+  if (mainWorker.rootDepth > 0) {
+    PlayMove(position, mainWorker.rootBestMove);
+    reply = StyleOfSearch().ponderReply();
     TakeBackMove(position);
   }
   if (reply) printf(" ponder %s", WriteUciMove(reply));

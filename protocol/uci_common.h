@@ -8,15 +8,13 @@
 
 #include "board/move.h"
 #include "protocol/engine_state.h"
+#include "protocol/options.h"
 
 // Splits line into blank-separated tokens in place; returns how many, at most max.
 int SplitTokens(char* line, char** tokens, int max);
 // Compares a token with a word, ignoring case (option names and values are not case-sensitive).
 bool SameWord(const char* token, const char* word);
 
-// Ranks as the GUI numbers them in move text: 0 for 0..9 ("h2e2", the engine's own), 1 for
-// 1..10 ("h3e3", "h10g8"), as multi-variant GUIs write them.
-extern int uciRankBase;
 // The move a token writes in the GUI's numbering, or 0 when the token is no move text.
 Move ReadUciMove(const char* token);
 // The move in the GUI's numbering, in a static buffer that the next call overwrites.
@@ -57,7 +55,7 @@ void ReadUciGo(char** tokens, int count, GoParams& go);
 // "time" is the engine's own clock, the opponent's fields are read and not used.
 void ReadUcciGo(char** tokens, int count, bool millis, GoParams& go);
 
-// The time a search of go may take, as the style in force budgets it (StyleMoveTimes): the
+// The time a search of go may take, as the style in force budgets it (its record's moveTimes, search/style.h): the
 // engine's clock, a missing "movestogo" counting as a whole game in one period, and "movetime"
 // as the move's own time. Without any time, both are UINT32_MAX.
 MoveTimes BudgetOfGo(const GoParams& go);
@@ -90,8 +88,6 @@ void StartUciEngine();
 // "ucinewgame": the start position and fresh search tables.
 void StartNewUciGame();
 
-// UCCI's go times are in milliseconds rather than seconds (its usemillisec option).
-extern int ucciMillisec;
 
 struct EngineOption;
 // The options the dialect lists, as "option name NAME type ..." (UCCI: "option NAME type ...")

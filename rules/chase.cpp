@@ -78,9 +78,6 @@ int MoveChases(BoardState& pos, Move mv, Square* chased) {
 // The side that made records[i] of pos.
 static int MoverOf(const BoardState& pos, int i) { return (pos.side + pos.recordCount - i) & 1; }
 
-// A copy to replay a stretch on, so that the caller's position (the search's) stays untouched.
-static thread_local BoardState scratch;
-
 bool JudgeCycle(const BoardState& pos, int plies, CycleConduct& conduct) {
   const int first = pos.recordCount - plies;
   // MoveChases stacks four records above the stretch.
@@ -90,7 +87,9 @@ bool JudgeCycle(const BoardState& pos, int plies, CycleConduct& conduct) {
   CycleConduct c{{true, true}, {false, false}, {0, 0}};
   for (int i = first; i < pos.recordCount; i++) c.checks[MoverOf(pos, i)] &= pos.records[i].inCheck != 0;
   if (!c.checks[kRed] && !c.checks[kBlack]) {
-    scratch = pos;
+    // A copy to replay the stretch on, so that the caller's position (the search's) stays
+    // untouched: on the stack, since every search thread may judge a cycle at once.
+    BoardState scratch = pos;
     for (int i = 0; i < plies; i++) TakeBackMove(scratch);
     // The pieces each side has chased with every move so far, by their squares now; -1 before
     // the side's first move.
@@ -145,17 +144,19 @@ static int StepBack(const MoveRecord& rec, uint32_t key, bool own, int& plies, i
   return -1;
 }
 
-int GameRepetitionPlies(int recurrences) {
-  const uint32_t key = position.key.slotKey;
+int GameRepetitionPlies(int recurrences) { return RepetitionPlies(position, recurrences); }
+
+int RepetitionPlies(const BoardState& pos, int recurrences) {
+  const uint32_t key = pos.key.slotKey;
   int plies = 0;
   bool own = false;  // the newest record is the opponent's move
-  int i = position.recordCount - 1;
-  for (; i >= 0 && position.records[i].move; i--, own = !own) {
-    const int found = StepBack(position.records[i], key, own, plies, recurrences);
+  int i = pos.recordCount - 1;
+  for (; i >= 0 && pos.records[i].move; i--, own = !own) {
+    const int found = StepBack(pos.records[i], key, own, plies, recurrences);
     if (found >= 0) return found;
   }
   // The bottom record of a trimmed stack stands for the newest of the game's older records.
-  if (i != 0 || position.records[0].captured != kDroppedMark) return 0;
+  if (i != 0 || pos.records[0].captured != kDroppedMark) return 0;
   for (int j = game.droppedCount - 1; j >= 0; j--, own = !own) {
     const int found = StepBack(game.dropped[j], key, own, plies, recurrences);
     if (found >= 0) return found;

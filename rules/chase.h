@@ -45,3 +45,5 @@ int RepetitionLoser(const CycleConduct& conduct);
 // the same side to move and no capture since (threefold repetition: 2), or 0 when there is none.
 // Walks the stack and, below a stack trimmed by TrimGameRecords, the game's older records.
 int GameRepetitionPlies(int recurrences);
+// The same from pos, the global position or a search thread's copy of it.
+int RepetitionPlies(const BoardState& pos, int recurrences);

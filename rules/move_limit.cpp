@@ -11,9 +11,11 @@ bool ResetsMoveLimit(const BoardState& pos, Move mv) {
   return pos.squares[to] || ((pos.squares[from] & 7) == kPawn && !OnOneRow(from, to));
 }
 
-int MoveLimitCount(const BoardState& pos) {
+// The count of pos; ofGame: pos is the global position or a copy of it, whose trimmed stack
+// goes on in the game's older records.
+static int CountMoves(const BoardState& pos, bool ofGame) {
   // The game's records oldest first: the older ones kept by the game, then the stack's.
-  const bool dropped = pos.records[0].captured == kDroppedMark && &pos == &position;
+  const bool dropped = pos.records[0].captured == kDroppedMark && ofGame;
   const int older = dropped ? game.droppedCount : 0;
   int bottom = pos.recordCount - 1;
   while (bottom > 0 && pos.records[bottom].move) bottom--;
@@ -40,3 +42,7 @@ int MoveLimitCount(const BoardState& pos) {
   const bool startInCheck = bottom > 0 ? pos.records[bottom].inCheck : (dropped ? false : pos.records[0].inCheck);
   return count - (startInCheck ? 1 : 0);
 }
+
+int MoveLimitCount(const BoardState& pos) { return CountMoves(pos, &pos == &position); }
+
+int GameCopyMoveLimitCount(const BoardState& pos) { return CountMoves(pos, true); }

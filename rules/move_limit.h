@@ -16,6 +16,9 @@ constexpr int kDefaultRuleMoves = 60;
 // below a stack trimmed by TrimGameRecords. A null move or the bottom of another trimmed stack
 // is taken as the start.
 int MoveLimitCount(const BoardState& pos);
+// The same for a search thread's copy of the global position (made since the last trim): the
+// game's older records count as they do for the global position itself.
+int GameCopyMoveLimitCount(const BoardState& pos);
 
 // True when the move, legal for the side to move on pos, resets the count: it takes a piece or
 // steps a pawn forward.

@@ -64,3 +64,15 @@ const char* SetupFault(const BoardState& pos) {
   }
   return nullptr;
 }
+
+const char* fenSetupFault;
+
+int ReadPlayableFen(const char* text) {
+  const int result = ReadFenBoard(text);
+  if (result < 0) return result;
+  static BoardState scratch;
+  SetupPosition(scratch, boardGrid);
+  if (result == 2) GiveBlackTheMove(scratch);
+  fenSetupFault = SetupFault(scratch);
+  return fenSetupFault ? kFenImpossible : result;
+}

@@ -3,11 +3,8 @@
 
 #include "board/position.h"
 #include "rules/legality.h"
-#include "search/classic/iterations.h"
-#include "search/full/iterations.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
-#include "search/threads.h"
 #include "search/transposition.h"
 
 int multiPvLines = 1;
@@ -29,11 +26,13 @@ static SearchReport lines[kMaxMultiPv];
 
 // The first move of the list that is legal and not excluded: a start for a line's search.
 static Move FirstAllowedMove() {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   int moves[kMaxMoves];
-  const int n = ListMoves(position, moves, 0);
+  const int n = ListMoves(pos, moves, 0);
   for (int i = 0; i < n; i++) {
-    if (Excluded(moves[i]) || !PlayMove(position, moves[i])) continue;
-    TakeBackMove(position);
+    if (Excluded(moves[i]) || !PlayMove(pos, moves[i])) continue;
+    TakeBackMove(pos);
     return moves[i];
   }
   return 0;
@@ -43,45 +42,42 @@ static Move FirstAllowedMove() {
 // meet the first's entries) goes on by the table's moves, each checked on the board, up to
 // depth moves in all.
 static void LengthenFromTable(SearchReport& r, int depth) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   int played = 0;
   for (; played < r.pvLength; played++)
-    if (!IsPseudoLegal(position, r.pv[played]) || !PlayMove(position, r.pv[played])) break;
+    if (!IsPseudoLegal(pos, r.pv[played]) || !PlayMove(pos, r.pv[played])) break;
   r.pvLength = played;
   while (r.pvLength < depth && r.pvLength < kMaxPly - 1) {
     int hashMove;
     TtProbe(-kMateScore, kMateScore, kMaxPly, hashMove);
-    if (!hashMove || !IsPseudoLegal(position, hashMove) || !PlayMove(position, hashMove)) break;
+    if (!hashMove || !IsPseudoLegal(pos, hashMove) || !PlayMove(pos, hashMove)) break;
     r.pv[r.pvLength++] = hashMove;
     played++;
   }
-  while (played-- > 0) TakeBackMove(position);
+  while (played-- > 0) TakeBackMove(pos);
 }
 
-void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
+void MultiPvIterations(const SearchStyle& style, uint32_t start, int maxDepth, int rootMoves) {
+  SearchWorker& w = ThisWorker();
   const int wanted = multiPvLines < rootMoves ? multiPvLines : rootMoves;
   const int baseExcluded = excludedMoveCount;
   const SearchReporter reporter = searchReporter;
   int done = 0;  // lines of the last finished depth
   Move firstFound = 0;  // the first line's move of the first depth, while none is finished
-  for (int depth = 1; depth <= maxDepth && !searchAborted; depth++) {
+  for (int depth = 1; depth <= maxDepth && !w.searchAborted; depth++) {
     multiPvDepth = depth;
     SearchReport found[kMaxMultiPv];
     int count = 0;
     searchReporter = KeepReport;
     for (; count < wanted; count++) {
       // Each line starts from its own move of the depth before, the others left out.
-      rootBestMove = count < done ? lines[count].pv[0] : 0;
-      if (!rootBestMove || Excluded(rootBestMove)) rootBestMove = FirstAllowedMove();
-      if (!rootBestMove) break;
+      w.rootBestMove = count < done ? lines[count].pv[0] : 0;
+      if (!w.rootBestMove || Excluded(w.rootBestMove)) w.rootBestMove = FirstAllowedMove();
+      if (!w.rootBestMove) break;
       reportCame = false;
-      if (full) {
-        StartHelpers(depth);
-        FullIterations(start, depth);
-        StopHelpers();
-      } else {
-        ClassicIterations(start, depth);
-      }
-      if (searchAborted || !reportCame || lastReport.pvLength < 1) break;
+      style.iterations(start, depth, depth);
+      if (w.searchAborted || !reportCame || lastReport.pvLength < 1) break;
       found[count] = lastReport;
       LengthenFromTable(found[count], depth);
       if (!done && !count) firstFound = lastReport.pv[0];
@@ -90,7 +86,7 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
     excludedMoveCount = baseExcluded;
     searchReporter = reporter;
     // An unfinished depth leaves the lines of the one before.
-    if (searchAborted || count < wanted) break;
+    if (w.searchAborted || count < wanted) break;
     // Best first; a stable insertion sort keeps equal scores in the order they were found.
     for (int i = 1; i < count; i++)
       for (int j = i; j > 0 && found[j].score > found[j - 1].score; j--) {
@@ -104,7 +100,7 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
       lines[i].depth = depth;
       lines[i].multiPv = i + 1;
       lines[i].elapsedMs = GetTickCount() - start;
-      lines[i].nodes = nodeCount;
+      lines[i].nodes = w.nodeCount;
       if (reporter) reporter(lines[i]);
     }
     if (SearchTimed() && GetTickCount() - start > moveTimeLimit) break;
@@ -114,10 +110,10 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
   multiPvDepth = 0;
   // The best line of the last finished depth is the one played.
   if (done) {
-    rootBestMove = lines[0].pv[0];
-    rootPvLength = lines[0].pvLength;
-    for (int i = 0; i < rootPvLength; i++) rootPv[i] = lines[0].pv[i];
+    w.rootBestMove = lines[0].pv[0];
+    w.rootPvLength = lines[0].pvLength;
+    for (int i = 0; i < w.rootPvLength; i++) w.rootPv[i] = lines[0].pv[i];
   } else if (firstFound) {
-    rootBestMove = firstFound;
+    w.rootBestMove = firstFound;
   }
 }

@@ -5,6 +5,8 @@
 // together, best first, each with its place (SearchReport::multiPv).
 #include <cstdint>
 
+#include "search/style.h"
+
 constexpr int kMaxMultiPv = 64;
 // Lines each search shows: 1 (the default) searches and reports as a single line always has.
 extern int multiPvLines;
@@ -17,4 +19,4 @@ extern int multiPvDepth;
 // most maxDepth, with the style's own iterations (and helper threads, for the full style); then
 // rootBestMove and the root line are those of the best line. Within the search's limits as the
 // style's iterations are; a timed search begins no depth past moveTimeLimit.
-void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves);
+void MultiPvIterations(const SearchStyle& style, uint32_t start, int maxDepth, int rootMoves);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/ordering.h"
 
-__thread int historyScore[65536];
-__thread int killerMoves[kMaxPly][2];
+#include "search/worker.h"
 
 // clang-format off
 const uint8_t kCaptureValue[24] = {
@@ -13,7 +12,9 @@ const uint8_t kCaptureValue[24] = {
 // clang-format on
 
 void PushKiller(Move mv) {
-  int* killers = killerMoves[position.ply];
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  int* killers = w.killerMoves[pos.ply];
   if (killers[0] != mv) {
     killers[1] = killers[0];
     killers[0] = mv;
@@ -34,7 +35,9 @@ void SortByKeys(int* moves, int* keys, int count) {
 }
 
 void SortByGain(int* moves, int count) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   int keys[kMaxMoves];
-  for (int i = 0; i < count; i++) keys[i] = CaptureGain(moves[i]);
+  for (int i = 0; i < count; i++) keys[i] = CaptureGain(pos, moves[i]);
   SortByKeys(moves, keys, count);
 }

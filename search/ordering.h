@@ -8,16 +8,15 @@
 #include "board/position.h"
 #include "rules/movegen.h"
 
-// Each search thread has its own.
-extern __thread int historyScore[65536];
-extern __thread int killerMoves[kMaxPly][2];
+// The tables are each search worker's own (SearchWorker::historyScore, killerMoves).
 extern const uint8_t kCaptureValue[24];
 
-inline int CaptureGain(Move mv) {
-  return 8 * kCaptureValue[position.squares[MoveTo(mv)]] - kCaptureValue[position.squares[MoveFrom(mv)]];
+inline int CaptureGain(const BoardState& pos, Move mv) {
+  return 8 * kCaptureValue[pos.squares[MoveTo(mv)]] - kCaptureValue[pos.squares[MoveFrom(mv)]];
 }
 
-// Makes mv the first killer of the global position's ply (the old first becomes the second).
+// Makes mv the first killer of the calling thread's board's ply (the old first becomes the
+// second).
 void PushKiller(Move mv);
 // Stable sorts, greatest key first; equal keys keep generation order, so every run on every
 // machine searches the same tree. SortByKeys sorts moves by keys given alongside.

@@ -4,6 +4,7 @@
 #include "board/game.h"
 #include "board/position.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 // One record of the walk back: a capture ends it with 0; the opponent's moves and one's own
 // keep their check flags; one's own moves count the recurrences of the key. -1: walk on.
@@ -31,26 +32,30 @@ static int DroppedRepetitionFlags(uint32_t key, int recurrences, bool ownChecks,
 }
 
 int RepetitionFlags(int recurrences) {
-  const uint32_t key = position.key.slotKey;
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  const uint32_t key = pos.key.slotKey;
   bool ownChecks = true, oppChecks = true;
   bool own = false;  // the newest record is the opponent's move
-  int i = position.recordCount - 1;
-  for (; i >= 0 && position.records[i].move; i--, own = !own) {
-    const int flags = WalkStep(position.records[i], key, own, recurrences, ownChecks, oppChecks);
+  int i = pos.recordCount - 1;
+  for (; i >= 0 && pos.records[i].move; i--, own = !own) {
+    const int flags = WalkStep(pos.records[i], key, own, recurrences, ownChecks, oppChecks);
     if (flags >= 0) return flags;
   }
   // The bottom record of a trimmed stack stands for the newest of the game's older records.
-  if (i == 0 && position.records[0].captured == kDroppedMark)
+  if (i == 0 && pos.records[0].captured == kDroppedMark)
     return DroppedRepetitionFlags(key, recurrences, ownChecks, oppChecks, own);
   return 0;
 }
 
 // Slightly bad for the side to move at the root, whoever moves at this ply.
-static int DrawScore() { return position.ply & 1 ? kDrawPenalty : -kDrawPenalty; }
+static int DrawScore(const BoardState& pos) { return pos.ply & 1 ? kDrawPenalty : -kDrawPenalty; }
 
 int RepetitionScore(int flags) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   int score = 0;
-  if (flags & kRepOwnChecks) score = position.ply - kRepLossScore;
-  if (flags & kRepOppChecks) score += kRepLossScore - position.ply;
-  return score ? score : DrawScore();
+  if (flags & kRepOwnChecks) score = pos.ply - kRepLossScore;
+  if (flags & kRepOppChecks) score += kRepLossScore - pos.ply;
+  return score ? score : DrawScore(pos);
 }

@@ -9,3 +9,5 @@
 // book's most played move there; else the legal reply that wins most on the board's values.
 // 0 only when the side to move has no legal move. The position is left as it was.
 Move ExpectedReply();
+// The second move of the main thread's line when the line starts with its rootBestMove, else 0.
+Move SearchLineReply();

@@ -1,60 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/report.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "board/position.h"
 #include "search/root_moves.h"
-#include "search/settings.h"
-#include "search/threads.h"
+#include "search/worker.h"
 
-SearchReporter searchReporter = PrintPostLine;
+SearchReporter searchReporter;
 
 void ReportRootLine(int depth, int score, uint32_t start) {
+  SearchWorker& w = ThisWorker();
   // The main thread alone reports.
-  if (!searchReporter || searchThreadIndex) return;
+  if (!searchReporter || w.index) return;
   SearchReport r;
   r.depth = depth;
   r.multiPv = 0;
-  r.selDepth = selDepth;
+  r.selDepth = w.selDepth;
   r.score = score;
   r.elapsedMs = GetTickCount() - start;
-  r.nodes = nodeCount + HelperNodes();
-  r.pvLength = rootPvLength;
-  for (int i = 0; i < rootPvLength; i++) r.pv[i] = rootPv[i];
+  r.nodes = w.nodeCount + HelperNodes();
+  r.pvLength = w.rootPvLength;
+  for (int i = 0; i < w.rootPvLength; i++) r.pv[i] = w.rootPv[i];
   searchReporter(r);
-}
-
-int PostScore(int score) {
-  const int mate = MateMoves(score);
-  if (mate > 0) return 100000 + mate;
-  if (mate < 0) return -100000 + mate;
-  return 4 * score;
-}
-
-void FormatPostLine(char* buf, int size, int depth, int score, uint32_t elapsedMs, int64_t nodes, const char* line) {
-  snprintf(buf, size_t(size), "%2d %6d %6.0f %8lld %s\n", depth, score, double(float(elapsedMs) / 10.0f), (long long)nodes,
-           line);
-}
-
-void FormatMoves(char* buf, const Move* moves, int count) {
-  char* at = buf;
-  *at = 0;
-  for (int i = 0; i < count; i++) {
-    if (i) *at++ = ' ';
-    const char* text = MoveToText(moves[i]);
-    const size_t n = strlen(text);
-    memcpy(at, text, n + 1);
-    at += n;
-  }
-}
-
-void PrintPostLine(const SearchReport& r) {
-  if (!postEnabled) return;
-  char moves[kMaxPly * 5 + 1], line[kMaxPly * 5 + 64];
-  FormatMoves(moves, r.pv, r.pvLength);
-  FormatPostLine(line, sizeof line, r.depth, PostScore(r.score), r.elapsedMs, r.nodes, moves);
-  fputs(line, stdout);
-  fflush(stdout);
 }

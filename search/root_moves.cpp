@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/root_moves.h"
 
-__thread Move rootBestMove;
-__thread Move rootPv[kMaxPly];
-__thread int rootPvLength;
 Move excludedMoves[kMaxMoves];
 int excludedMoveCount;
 
@@ -13,8 +10,8 @@ bool Excluded(Move mv) {
   return false;
 }
 
-void SetRootLine(Move mv) {
-  rootPv[0] = mv;
-  rootPvLength = 1 + pvLength[1];
-  for (int i = 0; i < pvLength[1]; i++) rootPv[i + 1] = pvMoves[1][i];
+void SetRootLine(SearchWorker& w, Move mv) {
+  w.rootPv[0] = mv;
+  w.rootPvLength = 1 + w.pvLength[1];
+  for (int i = 0; i < w.pvLength[1]; i++) w.rootPv[i + 1] = w.pvMoves[1][i];
 }

@@ -6,13 +6,8 @@
 #include "rules/movegen.h"
 #include "search/search_state.h"
 
-// The best move of the search's finished work, and the one played. It, the line and the
-// search state below are each search thread's own; the main thread's are the ones played.
-extern __thread Move rootBestMove;
-// The line the search expects after the root, rootBestMove first; empty until the first move
-// of the search is scored (and after a book move or a single reply).
-extern __thread Move rootPv[kMaxPly];
-extern __thread int rootPvLength;
+// The best move of the search's finished work and the line expected after it are each
+// worker's own (SearchWorker::rootBestMove, rootPv): mainWorker's are the ones played.
 
 // Root moves the search must not play (a GUI's banned moves, or those outside its list of moves
 // to search); the front end fills them before Think and empties them after.
@@ -20,6 +15,6 @@ extern Move excludedMoves[kMaxMoves];
 extern int excludedMoveCount;
 bool Excluded(Move mv);
 
-// Sets the root line to mv and the best line of its last search (the principal variation of
+// Sets w's root line to mv and the best line of its last search (the principal variation of
 // ply 1).
-void SetRootLine(Move mv);
+void SetRootLine(SearchWorker& w, Move mv);

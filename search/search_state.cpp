@@ -3,24 +3,14 @@
 
 #include <ctime>
 
-#include "search/threads.h"
 #include "search/transposition.h"
 
-__thread int64_t nodeCount;
-__thread int64_t nodeStop = INT64_MAX;
 uint32_t moveTimeLimit;
 uint32_t moveAbortLimit = UINT32_MAX;
-__thread int searchAborted;
 int searchStop;
-__thread SearchLimits searchLimits = {kMaxPly, 0, 0, 0, 0};
 SearchListener searchListener;
 BoardState searchRoot;
-__thread int rootDepth, rootMovesDone;
 int rootMoveTotal;
-__thread Move rootMoveNow;
-__thread int selDepth;
-__thread uint16_t pvMoves[kMaxPly + 1][kMaxPly + 1];
-__thread int pvLength[kMaxPly + 1];
 
 // Milliseconds past searchStart at which the search is aborted; never while disarmed.
 static uint64_t abortAfterMs = UINT64_MAX;
@@ -33,11 +23,11 @@ uint32_t GetTickCount() {
   return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
 }
 
-void ResetSearchLimits() { searchLimits = SearchLimits{kMaxPly, 0, 0, 0, 0}; }
+void ResetSearchLimits() { mainWorker.searchLimits = SearchLimits{kMaxPly, 0, 0, 0, 0}; }
 
 void StopSearch(int how) {
   if (how > searchStop) searchStop = how;
-  searchAborted = 1;
+  mainWorker.searchAborted = 1;
 }
 
 // Where a search with a hard limit of hardMs is cut: an eighth of it sooner, but no less than
@@ -66,21 +56,21 @@ static void SetAbortPoint(uint32_t from) {
 void ArmSearchAbort(uint32_t start, int policy) {
   searchStart = start;
   abortPolicy = policy;
-  searchAborted = 0;
+  mainWorker.searchAborted = 0;
   searchStop = kStopNone;
   abortAfterMs = UINT64_MAX;
-  nodeStop = searchLimits.nodes > 0 ? searchLimits.nodes : INT64_MAX;
+  mainWorker.nodeStop = mainWorker.searchLimits.nodes > 0 ? mainWorker.searchLimits.nodes : INT64_MAX;
   if (SearchTimed()) SetAbortPoint(0);
 }
 
 void DisarmSearchAbort() {
   abortAfterMs = UINT64_MAX;
-  nodeStop = INT64_MAX;
-  searchAborted = 0;
+  mainWorker.nodeStop = INT64_MAX;
+  mainWorker.searchAborted = 0;
 }
 
 void PonderHit() {
-  searchLimits.ponder = 0;
+  mainWorker.searchLimits.ponder = 0;
   if (!SearchTimed()) return;
   const uint32_t elapsed = SearchElapsed();
   if (abortPolicy != kAbortAtHardLimit) {
@@ -92,18 +82,23 @@ void PonderHit() {
   // iteration done plays what it has at once.
   abortAfterMs = CutPoint(moveAbortLimit);
   if (abortAfterMs < uint64_t(elapsed) + moveAbortLimit / 8) abortAfterMs = uint64_t(elapsed) + moveAbortLimit / 8;
-  if (elapsed >= moveTimeLimit && rootDepth > 1) StopSearch(kStopAndPlay);
+  if (elapsed >= moveTimeLimit && mainWorker.rootDepth > 1) StopSearch(kStopAndPlay);
 }
 
 uint32_t SearchElapsed() { return GetTickCount() - searchStart; }
 
-void PollSearchClock() {
-  // Helpers neither listen nor keep the time: the main thread stops them.
-  if (searchThreadIndex) return PollHelper();
+void PollSearchClock(SearchWorker& w) {
+  // Helpers neither listen nor keep the time: they publish their count, and the main thread
+  // stops them.
+  if (w.index) {
+    __atomic_store_n(&w.publishedNodes, w.nodeCount, __ATOMIC_RELAXED);
+    if (__atomic_load_n(&helpersStop, __ATOMIC_RELAXED)) w.searchAborted = 1;
+    return;
+  }
   if (searchListener) searchListener(0);
-  if (searchAborted) return;
-  if (searchLimits.nodes > 0 && nodeCount + HelperNodes() >= searchLimits.nodes) StopSearch(kStopAndPlay);
-  if (GetTickCount() - searchStart > abortAfterMs) searchAborted = 1;
+  if (w.searchAborted) return;
+  if (w.searchLimits.nodes > 0 && w.nodeCount + HelperNodes() >= w.searchLimits.nodes) StopSearch(kStopAndPlay);
+  if (GetTickCount() - searchStart > abortAfterMs) w.searchAborted = 1;
 }
 
 int MatePlies(int score) {

@@ -4,7 +4,6 @@
 #include "rules/move_limit.h"
 
 int searchStyle = kStyleClassic;
-int postEnabled;
 int bookMovesEnabled = 1;
 int tableKept;
 int searchRuleMoves = kDefaultRuleMoves;

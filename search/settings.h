@@ -7,8 +7,6 @@
 enum : int { kStyleClassic = 0, kStyleFull = 1 };
 extern int searchStyle;
 
-// Print a line after each iteration (the default searchReporter).
-extern int postEnabled;
 // Book moves are played (1, the default) or not.
 extern int bookMovesEnabled;
 // The table is kept from one search to the next (1) or cleared before each (0, the default).

@@ -2,7 +2,6 @@
 #include "search/skill.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "board/position.h"
 #include "rules/movegen.h"
@@ -17,7 +16,7 @@ static int64_t nodesAtStart;
 
 // The level weakens the search that plays a move; analysis (an infinite search) shows the full
 // engine.
-static bool Weakened() { return SkillLimited() && !searchLimits.infinite; }
+static bool Weakened() { return SkillLimited() && !ThisWorker().searchLimits.infinite; }
 
 void SetSkillLevel(int level) { skillLevel = level < 0 ? 0 : level > kSkillMax ? kSkillMax : level; }
 
@@ -32,34 +31,40 @@ SkillLimits LimitsOfSkill(int level) {
 }
 
 int SkillStartSearch(int maxDepth) {
-  nodesAtStart = nodeCount;
+  SearchWorker& w = ThisWorker();
+  nodesAtStart = w.nodeCount;
   if (!Weakened()) return maxDepth;
   const int depth = LimitsOfSkill(skillLevel).depth;
   return maxDepth < depth ? maxDepth : depth;
 }
 
 bool SkillNodesSpent() {
+  SearchWorker& w = ThisWorker();
   if (!Weakened()) return false;
   const int nodes = LimitsOfSkill(skillLevel).nodes;
-  return nodes > 0 && nodeCount - nodesAtStart >= nodes;
+  return nodes > 0 && w.nodeCount - nodesAtStart >= nodes;
 }
 
 // The move's score from the root, searched as the root searches it (checks extended): in the
 // whole window when wholeWindow is set, else first in a null window at target and fully only
 // when it scores above.
 static int ScoreRootMove(NodeSearch search, int depth, bool wholeWindow, int target) {
-  const int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  const int newDepth = pos.records[pos.recordCount - 1].inCheck ? depth : depth - 1;
   if (wholeWindow) return -search(-kMateScore, kMateScore, newDepth, 1);
   int s = -search(-target - 1, -target, newDepth, 0);
   if (s > target) s = -search(-kMateScore, -target, newDepth, 1);
   return s;
 }
 
-Move SkillChooseMove(Move best, int depth, NodeSearch search) {
+Move SkillChooseMove(Move best, int depth, NodeSearch search, SkillRandom random) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   const int spread = LimitsOfSkill(skillLevel).spread;
   if (!Weakened() || !best || depth < 1 || spread <= 0) return best;
   int moves[kMaxMoves];
-  const int count = ListMoves(position, moves, 0);
+  const int count = ListMoves(pos, moves, 0);
   // The best move first, so that each other one needs only a null window to be turned down.
   for (int i = 0; i < count; i++)
     if (moves[i] == best) {
@@ -71,21 +76,21 @@ Move SkillChooseMove(Move best, int depth, NodeSearch search) {
   bool first = true;
   for (int i = 0; i < count; i++) {
     const Move m = moves[i];
-    const int penalty = rand() % (spread + 1);
+    const int penalty = random(w) % (spread + 1);
     if (Excluded(m)) continue;
     const int target = chosenValue + penalty;
     if (!first && target >= kMateScore - 1) continue;  // no score can beat it
-    if (!PlayMove(position, m)) continue;
+    if (!PlayMove(pos, m)) continue;
     const int s = ScoreRootMove(search, depth, first, target);
-    TakeBackMove(position);
+    TakeBackMove(pos);
     // Cut off (by the clock or the GUI): the unfinished move's score means nothing.
-    if (searchAborted) break;
+    if (w.searchAborted) break;
     if (!first && s <= target) continue;
     first = false;
     chosenValue = s - penalty;
     if (m == chosen) continue;
     chosen = m;
-    SetRootLine(m);
+    SetRootLine(w, m);
   }
   return chosen;
 }

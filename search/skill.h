@@ -29,8 +29,11 @@ int SkillStartSearch(int maxDepth);
 bool SkillNodesSpent();
 // A style's search of a node below the root: (alpha, beta, depth, noNull) as its alpha-beta takes.
 typedef int (*NodeSearch)(int alpha, int beta, int depth, int noNull);
+// A style's random number 0..2^31 - 1 for the calling thread, whose worker is w.
+struct SearchWorker;
+typedef int (*SkillRandom)(SearchWorker& w);
 // After the iterations, below the top level and when the search was not cut off: searches the
-// root moves again at depth with the style's search, each with a random penalty, and returns the
-// move whose score less its penalty is highest (best when the search is cut off before another
-// move beats it). Sets the root line when the move changes.
-Move SkillChooseMove(Move best, int depth, NodeSearch search);
+// root moves again at depth with the style's search, each with a random penalty drawn from
+// random, and returns the move whose score less its penalty is highest (best when the search is
+// cut off before another move beats it). Sets the root line when the move changes.
+Move SkillChooseMove(Move best, int depth, NodeSearch search, SkillRandom random);

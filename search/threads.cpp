@@ -5,26 +5,17 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <new>
 
-#include "board/position.h"
 #include "search/full/iterations.h"
-#include "search/ordering.h"
-#include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/skill.h"
 
-__thread int searchThreadIndex;
-
-// A helper's stack: the deepest line with its move lists, and the thread's own tables (the
-// search state is thread-local, carved from the same mapping), with room to spare.
+// A helper's stack: the deepest line with its move lists, with room to spare (its tables are in
+// its worker).
 constexpr size_t kHelperStackBytes = size_t(16) << 20;
 
-struct Helper {
-  pthread_t thread;
-  int64_t nodes;  // published at each clock poll, read by the main thread (atomically)
-};
-static Helper helpers[kMaxSearchThreads];
+static pthread_t helperThreads[kMaxSearchThreads];
 // Helpers alive (threads - 1), and those still searching the current root.
 static int helperCount;
 static int helpersBusy;
@@ -34,9 +25,6 @@ static int helpersBusy;
 static int generation;
 static int bornGeneration;
 static int quitting;
-// Set by the main thread to stop the helpers; read by them at every clock poll.
-static int helpersStop;
-static int helpersStarted;
 static int helperMaxDepth;
 static Move helperFirstMove;
 static pthread_mutex_t poolLock = PTHREAD_MUTEX_INITIALIZER;
@@ -54,25 +42,18 @@ int MaxSearchThreads() {
 int SearchThreads() { return helperCount + 1; }
 
 // One search of a helper: the main thread's root, fresh tables, no limit but the main thread.
-static void HelperSearch() {
-  position = searchRoot;
-  position.ply = 0;
-  memset(historyScore, 0, sizeof historyScore);
-  memset(killerMoves, 0, sizeof killerMoves);
-  nodeCount = 0;
-  searchAborted = 0;
-  selDepth = 0;
-  rootDepth = rootMovesDone = 0;
-  rootMoveNow = 0;
-  searchLimits = SearchLimits{helperMaxDepth, 0, 1, 0, 0};
-  rootBestMove = helperFirstMove;
-  rootPvLength = 0;
+static void HelperSearch(SearchWorker& w) {
+  ResetWorkerForSearch(w, searchRoot);
+  w.nodeCount = 0;
+  w.searchAborted = 0;
+  w.searchLimits = SearchLimits{helperMaxDepth, 0, 1, 0, 0};
+  w.rootBestMove = helperFirstMove;
   FullIterations(GetTickCount(), helperMaxDepth);
-  __atomic_store_n(&helpers[searchThreadIndex].nodes, nodeCount, __ATOMIC_RELAXED);
+  __atomic_store_n(&w.publishedNodes, w.nodeCount, __ATOMIC_RELAXED);
 }
 
 static void* HelperMain(void* arg) {
-  searchThreadIndex = int(reinterpret_cast<intptr_t>(arg));
+  thisWorker = static_cast<SearchWorker*>(arg);
   int seen = bornGeneration;
   pthread_mutex_lock(&poolLock);
   for (;;) {
@@ -80,7 +61,7 @@ static void* HelperMain(void* arg) {
     if (quitting) break;
     seen = generation;
     pthread_mutex_unlock(&poolLock);
-    HelperSearch();
+    HelperSearch(*thisWorker);
     pthread_mutex_lock(&poolLock);
     if (--helpersBusy == 0) pthread_cond_broadcast(&poolIdle);
   }
@@ -97,7 +78,9 @@ int SetSearchThreads(int count) {
   quitting = 1;
   pthread_cond_broadcast(&poolWake);
   pthread_mutex_unlock(&poolLock);
-  for (int i = 1; i <= helperCount; i++) pthread_join(helpers[i].thread, nullptr);
+  for (int i = 1; i <= helperCount; i++) pthread_join(helperThreads[i], nullptr);
+  for (int i = 1; i < searchWorkerCount; i++) delete searchWorkers[i];
+  searchWorkerCount = 1;
   quitting = 0;
   helperCount = 0;
   bornGeneration = generation;
@@ -105,7 +88,17 @@ int SetSearchThreads(int count) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kHelperStackBytes);
   for (int i = 1; i < count; i++) {
-    if (pthread_create(&helpers[i].thread, &attr, HelperMain, reinterpret_cast<void*>(intptr_t(i)))) break;
+    SearchWorker* w = new (std::nothrow) SearchWorker();
+    if (!w) break;
+    w->index = i;
+    w->board = &w->ownBoard;
+    SeedHelperWorker(*w);
+    if (pthread_create(&helperThreads[i], &attr, HelperMain, w)) {
+      delete w;
+      break;
+    }
+    searchWorkers[i] = w;
+    searchWorkerCount = i + 1;
     helperCount = i;
   }
   pthread_attr_destroy(&attr);
@@ -113,52 +106,25 @@ int SetSearchThreads(int count) {
 }
 
 void StartHelpers(int maxDepth) {
-  helpersStarted = 0;
-  if (!helperCount || (SkillLimited() && !searchLimits.infinite)) return;
+  if (!helperCount || (SkillLimited() && !mainWorker.searchLimits.infinite)) return;
   pthread_mutex_lock(&poolLock);
-  for (int i = 1; i <= helperCount; i++) __atomic_store_n(&helpers[i].nodes, 0, __ATOMIC_RELAXED);
+  for (int i = 1; i <= helperCount; i++) __atomic_store_n(&searchWorkers[i]->publishedNodes, 0, __ATOMIC_RELAXED);
   __atomic_store_n(&helpersStop, 0, __ATOMIC_RELAXED);
   helperMaxDepth = maxDepth;
-  helperFirstMove = rootBestMove;
+  helperFirstMove = mainWorker.rootBestMove;
   helpersBusy = helperCount;
   generation++;
   pthread_cond_broadcast(&poolWake);
   pthread_mutex_unlock(&poolLock);
-  helpersStarted = 1;
+  __atomic_store_n(&helpersSearching, 1, __ATOMIC_RELAXED);
 }
 
 void StopHelpers() {
-  if (!helpersStarted) return;
+  if (!__atomic_load_n(&helpersSearching, __ATOMIC_RELAXED)) return;
   __atomic_store_n(&helpersStop, 1, __ATOMIC_RELAXED);
   pthread_mutex_lock(&poolLock);
   while (helpersBusy) pthread_cond_wait(&poolIdle, &poolLock);
   pthread_mutex_unlock(&poolLock);
-  nodeCount += HelperNodes();
-  helpersStarted = 0;
-}
-
-int64_t HelperNodes() {
-  if (!helpersStarted) return 0;
-  int64_t sum = 0;
-  for (int i = 1; i <= helperCount; i++) sum += __atomic_load_n(&helpers[i].nodes, __ATOMIC_RELAXED);
-  return sum;
-}
-
-// Helper i skips the iterations where (depth + phase) / size is odd, with size and phase from
-// row (i - 1) % 20 below: half the helpers one depth out of step with the other half, and the
-// others in longer strides, so that the threads' iterations straddle the main thread's.
-// clang-format off
-static const int kSkipSize[20]  = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-static const int kSkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-// clang-format on
-
-bool ThreadSkipsDepth(int depth) {
-  if (!searchThreadIndex) return false;
-  const int row = (searchThreadIndex - 1) % 20;
-  return (depth + kSkipPhase[row]) / kSkipSize[row] % 2 != 0;
-}
-
-void PollHelper() {
-  __atomic_store_n(&helpers[searchThreadIndex].nodes, nodeCount, __ATOMIC_RELAXED);
-  if (__atomic_load_n(&helpersStop, __ATOMIC_RELAXED)) searchAborted = 1;
+  mainWorker.nodeCount += HelperNodes();
+  __atomic_store_n(&helpersSearching, 0, __ATOMIC_RELAXED);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "search/worker.h"
 
 static TtEntry defaultTable[1 << kTtBits];
 
@@ -67,7 +68,7 @@ static inline int DataBound(uint64_t d) { return int(d >> 8 & 0xFF); }
 static inline int DataScore(uint64_t d) { return int(int16_t(uint16_t(d >> 16))); }
 static inline Move DataMove(uint64_t d) { return Move(d >> 32 & 0xFFFF); }
 static inline int DataAge(uint64_t d) { return int(d >> 48 & 0xFF); }
-static inline uint64_t PositionGuards() { return uint64_t(position.key.guard2) << 32 | position.key.guard1; }
+static inline uint64_t PositionGuards(const BoardState& pos) { return uint64_t(pos.key.guard2) << 32 | pos.key.guard1; }
 
 // Relaxed atomic loads and stores: plain moves on the machines the engine runs on, and no data
 // race for the threads that share the table.
@@ -75,7 +76,9 @@ static inline uint64_t LoadWord(const uint64_t& w) { return __atomic_load_n(&w, 
 static inline void StoreWord(uint64_t& w, uint64_t v) { __atomic_store_n(&w, v, __ATOMIC_RELAXED); }
 
 void TtStore(int bound, int score, int depth, Move move) {
-  TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  TtEntry& e = transpositionTable[pos.key.slotKey & ttMask];
   // Depth-preferred: a deeper result of this search is worth more than this one.
   const uint64_t old = LoadWord(e.data);
   if (DataDepth(old) > depth && DataAge(old) == ttAge) return;
@@ -84,22 +87,24 @@ void TtStore(int bound, int score, int depth, Move move) {
   int stored = score;
   if (score > kMateBound) {
     if (!move && score <= kRepLossScore) return;
-    stored = score + position.ply;
+    stored = score + pos.ply;
   } else if (score < -kMateBound) {
     if (!move && score >= -kRepLossScore) return;
-    stored = score - position.ply;
+    stored = score - pos.ply;
   }
   const uint64_t data = uint64_t(uint8_t(depth)) | uint64_t(uint8_t(bound)) << 8 |
                         uint64_t(uint16_t(int16_t(stored))) << 16 | uint64_t(uint16_t(move)) << 32 | uint64_t(ttAge) << 48;
   StoreWord(e.data, data);
-  StoreWord(e.check, PositionGuards() ^ data);
+  StoreWord(e.check, PositionGuards(pos) ^ data);
 }
 
 int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) {
-  const TtEntry& e = transpositionTable[position.key.slotKey & ttMask];
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  const TtEntry& e = transpositionTable[pos.key.slotKey & ttMask];
   const uint64_t data = LoadWord(e.data);
   // Another position in the slot (or none, or a torn write): no move, no score.
-  if ((LoadWord(e.check) ^ data) != PositionGuards()) {
+  if ((LoadWord(e.check) ^ data) != PositionGuards(pos)) {
     hashMove = 0;
     return kNoScore;
   }
@@ -109,11 +114,11 @@ int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) 
   if (s > kMateBound) {
     // Repetition scores carried up the tree land between the bound and kRepLossScore: never used.
     if (s < kRepLossScore) return kNoScore;
-    s -= position.ply;
+    s -= pos.ply;
     mate = true;
   } else if (s < -kMateBound) {
     if (s > -kRepLossScore) return kNoScore;
-    s += position.ply;
+    s += pos.ply;
     mate = true;
   }
   // Mates hold at any depth; other scores only from a search at least as deep.

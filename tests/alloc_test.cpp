@@ -13,16 +13,17 @@
 #include <cstdlib>
 #include <new>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
+#include "protocol/post_line.h"
+#include "protocol/ucci.h"
 #include "protocol/uci.h"
 #include "protocol/uci_common.h"
-#include "protocol/ucci.h"
 #include "search/root.h"
 #include "tests/support.h"
 
@@ -134,7 +135,7 @@ TEST(Allocation, ThinkMoveAllocatesNothing) {
     for (const char* fen : kFens) {
       SetUpFen(fen);
       moveTimeLimit = 50;
-      nodeCount = 0;
+      mainWorker.nodeCount = 0;
       const char* move = nullptr;
       Allocations a = CountAllocations([&move] { move = ThinkMove(); });
       EXPECT_NE(move, nullptr) << fen;
@@ -156,7 +157,7 @@ TEST(Allocation, ThinkOnThreadsAllocatesNothing) {
   for (int pass = 0; pass < 2; pass++) {
     SetUpFen("4kae2/3ha4/4ec2h/p5p2/4r4/P1C3P2/8P/H2AE1H2/4A4/2E1K2R1 w");
     moveTimeLimit = 100;
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     const char* move = nullptr;
     Allocations a = CountAllocations([&move] { move = ThinkMove(); });
     EXPECT_NE(move, nullptr);

@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/options.h"
+#include "protocol/post_line.h"
 #include "protocol/uci.h"
 #include "rules/legality.h"
 #include "search/multipv.h"
@@ -75,7 +76,7 @@ TEST(MultiPv, LinesAreDistinctLegalAndSorted) {
       }
     }
     EXPECT_EQ(int(firsts.size()), wanted);
-    EXPECT_EQ(rootBestMove, last[0].pv[0]);
+    EXPECT_EQ(mainWorker.rootBestMove, last[0].pv[0]);
   }
   SetMultiPv(1);
   SetThreads(1);

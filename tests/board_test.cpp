@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "protocol/fen_reader.h"
 #include "tests/support.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/mirror.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/root.h"
@@ -360,14 +360,14 @@ TEST_F(BookTest, BookMoveDroppedOnThreefoldRepetition) {
   for (int seen = 0; seen <= 3; seen++) {
     SetupPosition(position, nullptr);
     for (int i = 0; i < seen; i++) Play(shuffle);
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     const char* text = ThinkMoveToDepth(1);
     ASSERT_NE(text, nullptr);
     if (seen < 3) {
       EXPECT_STREQ("h0g2", text) << seen;
-      EXPECT_EQ(0, nodeCount) << "book move searched after " << seen;
+      EXPECT_EQ(0, mainWorker.nodeCount) << "book move searched after " << seen;
     } else {
-      EXPECT_GT(nodeCount, 0) << "book move played into a third repetition";
+      EXPECT_GT(mainWorker.nodeCount, 0) << "book move played into a third repetition";
     }
   }
 }

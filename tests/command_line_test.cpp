@@ -16,6 +16,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
 #include "protocol/input.h"
+#include "protocol/post_line.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "search/root.h"

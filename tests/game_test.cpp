@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/position.h"
@@ -17,7 +18,6 @@
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"

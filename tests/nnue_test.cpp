@@ -13,6 +13,7 @@
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 #include "support.h"
 
 namespace {
@@ -75,13 +76,13 @@ TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
           TakeBackMove(position);
         } else if (r == 1) {
           PlayNullMove(position);
-          EXPECT_EQ(NetEvaluateStack(position), NetEvaluateFresh(position));
+          EXPECT_EQ(NetEvaluateStack(mainWorker.net, position), NetEvaluateFresh(position));
           TakeBackNullMove(position);
         } else {
           PlayMove(position, legal[NextRandom(rng) % legal.size()]);
         }
-        const int incremental = NetEvaluateStack(position), fresh = NetEvaluateFresh(position);
-        differences += NetEvaluate(position) != fresh;
+        const int incremental = NetEvaluateStack(mainWorker.net, position), fresh = NetEvaluateFresh(position);
+        differences += NetEvaluate(mainWorker.net, position) != fresh;
         differences += incremental != fresh;
         checks++;
         if (simd) {
@@ -267,7 +268,7 @@ TEST(Nnue, ShippedNetIsBuiltIn) {
   EXPECT_EQ(memcmp(&activeNet, &checked, sizeof(Net)), 0);
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  const int score = NetEvaluate(position);
+  const int score = NetEvaluate(mainWorker.net, position);
   EXPECT_GT(score, -40);
   EXPECT_LT(score, 60);
 }
@@ -293,5 +294,5 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   ASSERT_TRUE(LoadNetFile((dir + "/net.qxnn").c_str()));
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  EXPECT_EQ(NetEvaluate(position), NetEvaluateFresh(position));
+  EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/mirror.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "protocol/fen_reader.h"
 #include "rules/chase.h"
 #include "rules/legality.h"
 #include "rules/move_limit.h"

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_state.h"
-#include "protocol/fen_reader.h"
+#include "protocol/post_line.h"
 #include "rules/legality.h"
 #include "rules/move_limit.h"
 #include "rules/movegen.h"
@@ -43,10 +44,10 @@ class SearchTest : public testing::Test {
     BuildKeyTables();
     BookCount = 0;
     postEnabled = 0;
-    memset(historyScore, 0, sizeof historyScore);
-    memset(killerMoves, 0, sizeof killerMoves);
+    memset(mainWorker.historyScore, 0, sizeof mainWorker.historyScore);
+    memset(mainWorker.killerMoves, 0, sizeof mainWorker.killerMoves);
     TtClear();
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     SetupPosition(position, nullptr);
     searchListener = nullptr;
     searchReporter = PrintPostLine;
@@ -55,6 +56,8 @@ class SearchTest : public testing::Test {
     searchStyle = kStyleClassic;
     moveAbortLimit = UINT32_MAX;
     SetSkillLevel(kSkillMax);
+    // The same noise whatever ran before.
+    SeedSearchRandomness(1);
   }
   void TearDown() override { SetSkillLevel(kSkillMax); }
 };
@@ -142,8 +145,8 @@ TEST_F(SearchTest, PickerStages) {
   int list[kMaxMoves];
   EXPECT_EQ(std::vector<Move>(list, list + ListMoves(position, list, 0)), all);  // stable: generation order
 
-  historyScore[M("c3c4")] = 16;
-  historyScore[M("a3a4")] = 9;
+  mainWorker.historyScore[M("c3c4")] = 16;
+  mainWorker.historyScore[M("a3a4")] = 9;
   p = Primed(M("h2e2"), M("b2e2"), 0);
   EXPECT_EQ(NextMove(p), M("h2e2"));
   EXPECT_EQ(p.stage, kPickKiller1);  // nothing generated yet
@@ -174,15 +177,15 @@ TEST_F(SearchTest, PickerStages) {
 }
 
 TEST_F(SearchTest, CapturesSortByGain) {
-  EXPECT_EQ(CaptureGain(M("b2b9")), 21);
-  EXPECT_EQ(CaptureGain(M("h2h9")), 21);
+  EXPECT_EQ(CaptureGain(position, M("b2b9")), 21);
+  EXPECT_EQ(CaptureGain(position, M("h2h9")), 21);
   // Pawn, cannon, horse, rook and king each capturing.
   SetUpFen("3k5/9/9/9/2r6/2PhC4/2r1H4/3R5/4p4/3K5 w");
   int list[kMaxMoves];
   int n = ListMoves(position, list, 1);
   SortByGain(list, n);
   std::vector<int> gains;
-  for (int i = 0; i < n; i++) gains.push_back(CaptureGain(list[i]));
+  for (int i = 0; i < n; i++) gains.push_back(CaptureGain(position, list[i]));
   for (int i = 1; i < n; i++) EXPECT_GE(gains[i - 1], gains[i]);
   EXPECT_EQ(gains.front(), 30);  // the pawn takes the rook
 }
@@ -265,7 +268,7 @@ TEST_F(SearchTest, QuiescenceStandsPatAndSeesMate) {
   position.blackSum = 990;
   EXPECT_EQ(StaticScore(), 13);
   EXPECT_EQ(Quiesce(-kMateScore, kMateScore), 13);
-  EXPECT_EQ(nodeCount, 1);
+  EXPECT_EQ(mainWorker.nodeCount, 1);
   EXPECT_EQ(Quiesce(-kMateScore, 5), 13);  // at or above beta: at once
 
   // A hanging rook is taken; the side to move never scores below its stand-pat.
@@ -297,9 +300,9 @@ TEST_F(SearchTest, FullWidthEdges) {
   SetupPosition(position, nullptr);
   position.ply = 3;
   TtStore(kBoundExact, 77, 9, 0);
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   EXPECT_EQ(AlphaBeta(-100, 100, 4, 0), 77);  // a usable table score comes first
-  EXPECT_EQ(nodeCount, 1);
+  EXPECT_EQ(mainWorker.nodeCount, 1);
   position.ply = kMaxPly;
   EXPECT_EQ(AlphaBeta(-100, 100, 4, 0), StaticScore());
 }
@@ -356,13 +359,13 @@ TEST_F(SearchTest, PrincipalVariationResearchAndUpdates) {
   };
   for (const Case& c : cases) {
     TtClear();
-    memset(killerMoves, 0, sizeof killerMoves);
-    memset(historyScore, 0, sizeof historyScore);
+    memset(mainWorker.killerMoves, 0, sizeof mainWorker.killerMoves);
+    memset(mainWorker.historyScore, 0, sizeof mainWorker.historyScore);
     SetUpFen(fen);
     for (int i = 0; i < 3; i++) StoreChild(moves[i], c.scores[i]);
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     EXPECT_EQ(AlphaBeta(10, 50, 4, 1), c.result) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
-    EXPECT_EQ(nodeCount, c.nodes) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
+    EXPECT_EQ(mainWorker.nodeCount, c.nodes) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
   }
 
   // After a cut-off at depth 4: history grows by 16, the move enters killer slot 0, the old slot 0
@@ -370,29 +373,29 @@ TEST_F(SearchTest, PrincipalVariationResearchAndUpdates) {
   TtClear();
   SetUpFen(fen);
   for (int i = 0; i < 3; i++) StoreChild(moves[i], i == 2 ? 50 : 5);
-  memset(historyScore, 0, sizeof historyScore);
-  killerMoves[0][0] = M("h2e2");
-  killerMoves[0][1] = 0;
+  memset(mainWorker.historyScore, 0, sizeof mainWorker.historyScore);
+  mainWorker.killerMoves[0][0] = M("h2e2");
+  mainWorker.killerMoves[0][1] = 0;
   AlphaBeta(10, 50, 4, 1);
-  EXPECT_EQ(historyScore[moves[2]], 16);
-  EXPECT_EQ(killerMoves[0][0], moves[2]);
-  EXPECT_EQ(killerMoves[0][1], M("h2e2"));
-  killerMoves[0][0] = M("h2e2");
-  killerMoves[0][1] = moves[2];
+  EXPECT_EQ(mainWorker.historyScore[moves[2]], 16);
+  EXPECT_EQ(mainWorker.killerMoves[0][0], moves[2]);
+  EXPECT_EQ(mainWorker.killerMoves[0][1], M("h2e2"));
+  mainWorker.killerMoves[0][0] = M("h2e2");
+  mainWorker.killerMoves[0][1] = moves[2];
   transpositionTable[position.key.slotKey & kTtMask] = TtEntry{};
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   AlphaBeta(10, 50, 4, 1);
-  EXPECT_EQ(nodeCount, 2);  // the killer is tried first and cuts off
-  EXPECT_EQ(killerMoves[0][0], moves[2]);
-  EXPECT_EQ(killerMoves[0][1], M("h2e2"));
+  EXPECT_EQ(mainWorker.nodeCount, 2);  // the killer is tried first and cuts off
+  EXPECT_EQ(mainWorker.killerMoves[0][0], moves[2]);
+  EXPECT_EQ(mainWorker.killerMoves[0][1], M("h2e2"));
   // A node that fails low stores an upper bound without a move and updates nothing.
   TtClear();
   for (int i = 0; i < 3; i++) StoreChild(moves[i], 0);
-  memset(historyScore, 0, sizeof historyScore);
+  memset(mainWorker.historyScore, 0, sizeof mainWorker.historyScore);
   AlphaBeta(10, 50, 4, 1);
   EXPECT_EQ(TtSlotFields(position.key.slotKey & kTtMask).bound, kBoundUpper);
   EXPECT_EQ(TtSlotFields(position.key.slotKey & kTtMask).move, 0);
-  for (Move m : moves) EXPECT_EQ(historyScore[m], 0);
+  for (Move m : moves) EXPECT_EQ(mainWorker.historyScore[m], 0);
 }
 
 TEST_F(SearchTest, RootShortcuts) {
@@ -408,20 +411,20 @@ TEST_F(SearchTest, RootShortcuts) {
 
   // A single reply is played without searching.
   SetUpFen("4rk3/9/9/9/9/9/9/9/9/3K5 w");
-  nodeCount = 123;
+  mainWorker.nodeCount = 123;
   testing::internal::CaptureStdout();
   const char* text = ThinkMove();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "d0d1");
-  EXPECT_EQ(nodeCount, 123);
+  EXPECT_EQ(mainWorker.nodeCount, 123);
   EXPECT_EQ(position.side, kBlack);
 
   // Mate in one: found at depth 1 (the check extension looks one ply deeper), shown as a mate
   // in one and played at once.
   SetUpFen("4k4/R8/9/9/9/9/9/9/9/1R3K3 w");
   moveTimeLimit = 1000000;
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   testing::internal::CaptureStdout();
   text = ThinkMove();
   EXPECT_TRUE(std::regex_match(testing::internal::GetCapturedStdout(), std::regex(" 1 100001 +[0-9]+ +[0-9]+ b0b9\n")));
@@ -503,7 +506,7 @@ TEST_F(SearchTest, FullScoresAPerpetualChaseAsALossForTheChaser) {
 
   // Black completes the repetition that red's chase makes, a win worth more than any material;
   // a move earlier, red turns away from the chase that would let it.
-  searchLimits.depth = 4;
+  mainWorker.searchLimits.depth = 4;
   searchReporter = KeepReport;
   moveTimeLimit = UINT32_MAX;
   struct Line {
@@ -518,10 +521,10 @@ TEST_F(SearchTest, FullScoresAPerpetualChaseAsALossForTheChaser) {
     reports.clear();
     ASSERT_EQ(Think(0), kThinkMoved);
     if (l.best) {
-      EXPECT_EQ(rootBestMove, M(l.best));
+      EXPECT_EQ(mainWorker.rootBestMove, M(l.best));
       EXPECT_EQ(reports.back().score, kRepLossScore - 1);
     } else {
-      EXPECT_NE(rootBestMove, M(l.avoid));
+      EXPECT_NE(mainWorker.rootBestMove, M(l.avoid));
       EXPECT_GT(reports.back().score, -kMateBound);
     }
   }
@@ -535,7 +538,7 @@ TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
   searchStyle = kStyleFull;
   searchReporter = KeepReport;
   moveTimeLimit = UINT32_MAX;
-  searchLimits.depth = 8;
+  mainWorker.searchLimits.depth = 8;
   struct Case {
     int ruleMoves;
     bool redToMove;
@@ -544,7 +547,7 @@ TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
     SCOPED_TRACE(testing::Message() << "rule moves " << c.ruleMoves << (c.redToMove ? " red" : " black"));
     searchRuleMoves = c.ruleMoves;
     TtClear();
-    srand(1);
+    SeedSearchRandomness(1);
     // Three plies counted, one move short of a limit of two moves a side.
     if (c.redToMove) {
       SetUpFen("5k3/4a4/3a5/9/9/9/2P6/9/9/1R2K4 b");
@@ -559,7 +562,7 @@ TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
     ASSERT_EQ(Think(0), kThinkMoved);
     const int score = reports.back().score;
     BoardState pos = root;
-    const Move m = rootBestMove;
+    const Move m = mainWorker.rootBestMove;
     const bool resets = ResetsMoveLimit(pos, m);
     ASSERT_TRUE(PlayMove(pos, m));
     const int count = NextMoveLimitCount(3, resets, pos.records[pos.recordCount - 1].inCheck, false);
@@ -593,7 +596,7 @@ TEST_F(SearchTest, FullDrawsAtTheMoveLimit) {
   Play({"d8d9"});
   reports.clear();
   ASSERT_EQ(Think(0), kThinkMoved);
-  EXPECT_EQ(rootBestMove, M("a7a8"));
+  EXPECT_EQ(mainWorker.rootBestMove, M("a7a8"));
   EXPECT_EQ(reports.back().score, kMateScore - 1);
   searchRuleMoves = kDefaultRuleMoves;
   searchStyle = kStyleClassic;
@@ -608,13 +611,13 @@ TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
   for (const int style : {kStyleClassic, kStyleFull}) {
     for (const std::string& fen : fens) {
       searchStyle = style;
-      searchLimits.depth = style == kStyleFull ? 8 : 6;
+      mainWorker.searchLimits.depth = style == kStyleFull ? 8 : 6;
       SetUpFen(fen.c_str());
       // The engine plays a few moves from each position, so later searches start from a game.
       for (int move = 0; move < 4; move++) {
         reports.clear();
         const BoardState root = position;
-        nodeCount = 0;
+        mainWorker.nodeCount = 0;
         if (Think(1) != kThinkMoved) break;
         for (const SearchReport& r : reports) {
           BoardState pos = root;
@@ -631,7 +634,7 @@ TEST_F(SearchTest, EveryPvIsLegalAndNoLongerThanTheSearch) {
         BoardState pos = root;
         if (LegalMoves(pos).size() == 1) continue;
         ASSERT_FALSE(reports.empty()) << fen;
-        EXPECT_EQ(reports.back().pv[0], rootBestMove) << fen;
+        EXPECT_EQ(reports.back().pv[0], mainWorker.rootBestMove) << fen;
       }
     }
   }
@@ -689,14 +692,22 @@ TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
           SCOPED_TRACE(testing::Message() << style << " " << mate.fen << " mate " << asked << " run " << run);
           SetUpFen(mate.fen);
           ResetSearchLimits();
-          searchLimits.mate = asked;
-          if (asked) searchLimits.depth = 2 * asked;
+          mainWorker.searchLimits.mate = asked;
+          if (asked) mainWorker.searchLimits.depth = 2 * asked;
           reports.clear();
           ASSERT_EQ(Think(0), kThinkMoved);
           ASSERT_FALSE(reports.empty());
           const SearchReport& last = reports.back();
-          EXPECT_EQ(MateMoves(last.score), mate.moves);
-          ASSERT_EQ(last.pvLength, 2 * mate.moves - 1);
+          // A mate asked for ends the search at the first mate that short: past the shortest,
+          // the one found may be longer (which one depends on the root's noise).
+          const int found = MateMoves(last.score);
+          if (asked > mate.moves) {
+            EXPECT_GE(found, mate.moves);
+            EXPECT_LE(found, asked);
+          } else {
+            EXPECT_EQ(found, mate.moves);
+          }
+          ASSERT_EQ(last.pvLength, 2 * found - 1);
           BoardState pos = position;
           for (int i = 0; i < last.pvLength; i++) ASSERT_TRUE(PlayMove(pos, last.pv[i]));
           EXPECT_TRUE(LegalMoves(pos).empty());
@@ -706,7 +717,7 @@ TEST_F(SearchTest, ShortestMateAndTheMateAskedFor) {
   searchStyle = kStyleFull;
   SetUpFen(kMates[0].fen);
   ResetSearchLimits();
-  searchLimits.infinite = 1;
+  mainWorker.searchLimits.infinite = 1;
   searchListener = StopAfterPolls;
   pollsLeft = 200;
   stopWith = kStopAndPlay;
@@ -729,7 +740,7 @@ TEST_F(SearchTest, FullLineStaysWholeWithAReusedTable) {
     SetUpFen(fen);
     if (fen == kStartFen) Play({"h2e2"});
     for (int run = 0; run < 3; run++) {
-      searchLimits.depth = 10;
+      mainWorker.searchLimits.depth = 10;
       reports.clear();
       ASSERT_EQ(Think(0), kThinkMoved);
       // Every depth reports once, and again for a new best move found past the first second
@@ -737,8 +748,8 @@ TEST_F(SearchTest, FullLineStaysWholeWithAReusedTable) {
       ASSERT_GE(int(reports.size()), 10);
       EXPECT_EQ(reports.back().depth, 10);
       for (const SearchReport& r : reports) EXPECT_GE(r.pvLength, r.depth) << fen << " run " << run << " depth " << r.depth;
-      EXPECT_GE(rootPvLength, 2) << fen << " run " << run;
-      EXPECT_EQ(rootPv[0], rootBestMove);
+      EXPECT_GE(mainWorker.rootPvLength, 2) << fen << " run " << run;
+      EXPECT_EQ(mainWorker.rootPv[0], mainWorker.rootBestMove);
     }
   }
   searchStyle = kStyleClassic;
@@ -751,7 +762,7 @@ TEST_F(SearchTest, DepthLimit) {
   for (int limit : {1, 3, 5}) {
     reports.clear();
     SetupPosition(position, nullptr);
-    searchLimits.depth = limit;
+    mainWorker.searchLimits.depth = limit;
     ASSERT_EQ(Think(0), kThinkMoved);
     ASSERT_EQ(int(reports.size()), limit);
     EXPECT_EQ(reports.back().depth, limit);
@@ -767,19 +778,19 @@ void StopAfterPolls(int) {
 
 TEST_F(SearchTest, ListenerStopsTheSearch) {
   searchListener = StopAfterPolls;
-  searchLimits.infinite = 1;
+  mainWorker.searchLimits.infinite = 1;
   for (int how : {kStopAndPlay, kStopAndDrop}) {
     SetupPosition(position, nullptr);
     const BoardState before = position;
     pollsLeft = 50;
     stopWith = how;
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     const int result = Think(1);
     EXPECT_EQ(pollsLeft, 0);
     if (how == kStopAndPlay) {
       ASSERT_EQ(result, kThinkMoved);
       EXPECT_EQ(position.recordCount, before.recordCount + 1);
-      EXPECT_EQ(position.records[position.recordCount - 1].move, rootBestMove);
+      EXPECT_EQ(position.records[position.recordCount - 1].move, mainWorker.rootBestMove);
     } else {
       EXPECT_EQ(result, kThinkDropped);
       EXPECT_EQ(memcmp(position.squares, before.squares, sizeof before.squares), 0);
@@ -788,19 +799,19 @@ TEST_F(SearchTest, ListenerStopsTheSearch) {
   }
   // The same tree is searched whether a listener polls or not.
   searchListener = nullptr;
-  searchLimits = SearchLimits{5, 0, 0, 0, 0};
+  mainWorker.searchLimits = SearchLimits{5, 0, 0, 0, 0};
   moveTimeLimit = UINT32_MAX;
   SetupPosition(position, nullptr);
-  srand(1);
-  nodeCount = 0;
+  SeedSearchRandomness(1);
+  mainWorker.nodeCount = 0;
   Think(0);
-  const int64_t quiet = nodeCount;
+  const int64_t quiet = mainWorker.nodeCount;
   pollsLeft = -1;
   searchListener = StopAfterPolls;
-  srand(1);
-  nodeCount = 0;
+  SeedSearchRandomness(1);
+  mainWorker.nodeCount = 0;
   Think(0);
-  EXPECT_EQ(nodeCount, quiet);
+  EXPECT_EQ(mainWorker.nodeCount, quiet);
 }
 
 // Boards crowded past anything a game reaches (rooks or cannons on every square of six ranks)
@@ -826,12 +837,12 @@ TEST_F(SearchTest, CrowdedBoardsKeepScoresInBounds) {
         EXPECT_LE(StaticScore(), kEvalLimit + kTempo) << fen;
         reports.clear();
         TtClear();
-        searchLimits.depth = depth;
+        mainWorker.searchLimits.depth = depth;
         // A search that never ends on its own would be cut by the node limit.
-        searchLimits.nodes = 2000000;
-        nodeCount = 0;
+        mainWorker.searchLimits.nodes = 2000000;
+        mainWorker.nodeCount = 0;
         ASSERT_EQ(Think(0), kThinkMoved) << fen;
-        EXPECT_LT(nodeCount, 2000000) << style << " " << fen;
+        EXPECT_LT(mainWorker.nodeCount, 2000000) << style << " " << fen;
         // A single reply is played unsearched.
         EXPECT_EQ(reports.empty(), single) << style << " " << fen;
         for (const SearchReport& r : reports) {
@@ -853,13 +864,13 @@ TEST_F(SearchTest, NodeLimitHoldsClosely) {
         searchStyle = style;
         SetUpFen(fen);
         TtClear();
-        searchLimits.nodes = limit;
-        nodeCount = 0;
+        mainWorker.searchLimits.nodes = limit;
+        mainWorker.nodeCount = 0;
         ASSERT_EQ(Think(0), kThinkMoved);
-        EXPECT_GE(nodeCount, limit) << style << " " << limit;
-        EXPECT_LE(nodeCount, limit + 30) << style << " " << limit;
+        EXPECT_GE(mainWorker.nodeCount, limit) << style << " " << limit;
+        EXPECT_LE(mainWorker.nodeCount, limit + 30) << style << " " << limit;
         BoardState pos = position;
-        EXPECT_TRUE(IsLegal(pos, rootBestMove));
+        EXPECT_TRUE(IsLegal(pos, mainWorker.rootBestMove));
       }
   searchStyle = kStyleClassic;
 }
@@ -876,23 +887,23 @@ int64_t TableEntriesInUse() {
 // kept table, and the full style's, are left alone.
 TEST_F(SearchTest, TableClearedBetweenMoves) {
   moveTimeLimit = UINT32_MAX;
-  searchLimits.depth = 5;
-  srand(7);
-  nodeCount = 0;
+  mainWorker.searchLimits.depth = 5;
+  SeedSearchRandomness(7);
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  const int64_t first = nodeCount;
+  const int64_t first = mainWorker.nodeCount;
   ASSERT_GT(TableEntriesInUse(), 0);
   ClearTableBetweenMoves();
   EXPECT_EQ(TableEntriesInUse(), 0);
-  srand(7);
-  nodeCount = 0;
+  SeedSearchRandomness(7);
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  EXPECT_EQ(nodeCount, first);
+  EXPECT_EQ(mainWorker.nodeCount, first);
   // Without the clear between moves the search clears the table itself.
-  srand(7);
-  nodeCount = 0;
+  SeedSearchRandomness(7);
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  EXPECT_EQ(nodeCount, first);
+  EXPECT_EQ(mainWorker.nodeCount, first);
   for (int kept : {0, 1})
     for (int style : {kStyleClassic, kStyleFull}) {
       if (!kept && style == kStyleClassic) continue;
@@ -935,26 +946,26 @@ TEST(Skill, LimitsShrinkWithTheLevel) {
 
 // Back at the top level after a weak one, the search is the full engine's, node for node.
 TEST_F(SearchTest, TopSkillSearchesAsBefore) {
-  searchLimits.depth = 6;
+  mainWorker.searchLimits.depth = 6;
   moveTimeLimit = UINT32_MAX;
   Play({"h2e2", "h9g7"});
   const BoardState root = position;
-  srand(1);
-  nodeCount = 0;
+  SeedSearchRandomness(1);
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  const int64_t nodes = nodeCount;
-  const Move best = rootBestMove;
+  const int64_t nodes = mainWorker.nodeCount;
+  const Move best = mainWorker.rootBestMove;
   SetSkillLevel(3);
-  nodeCount = 0;
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  EXPECT_LT(nodeCount, nodes);
+  EXPECT_LT(mainWorker.nodeCount, nodes);
   SetSkillLevel(kSkillMax);
   position = root;
-  srand(1);
-  nodeCount = 0;
+  SeedSearchRandomness(1);
+  mainWorker.nodeCount = 0;
   ASSERT_EQ(Think(0), kThinkMoved);
-  EXPECT_EQ(nodeCount, nodes);
-  EXPECT_EQ(rootBestMove, best);
+  EXPECT_EQ(mainWorker.nodeCount, nodes);
+  EXPECT_EQ(mainWorker.rootBestMove, best);
 }
 
 // Low levels play games of legal moves only, never a banned one, and do not always play the move
@@ -964,7 +975,7 @@ TEST_F(SearchTest, LowSkillPlaysLegalMoves) {
   int moves = 0, differ = 0;
   for (const int level : {0, 3, 8}) {
     SetUpFen(kStartFen);
-    srand(unsigned(level) + 1);
+    SeedSearchRandomness(unsigned(level) + 1);
     for (int ply = 0; ply < 40; ply++) {
       std::vector<Move> legal = LegalMoves(position);
       if (legal.empty()) break;
@@ -973,16 +984,16 @@ TEST_F(SearchTest, LowSkillPlaysLegalMoves) {
       if (legal.size() > 2 && NextRandom(seed) % 4 == 0) excludedMoves[excludedMoveCount++] = legal[0];
       // The full engine's choice at the depth the level reaches, for comparison.
       SetSkillLevel(kSkillMax);
-      searchLimits.depth = LimitsOfSkill(level).depth;
+      mainWorker.searchLimits.depth = LimitsOfSkill(level).depth;
       moveTimeLimit = UINT32_MAX;
       ASSERT_EQ(Think(0), kThinkMoved);
-      const Move full = rootBestMove;
+      const Move full = mainWorker.rootBestMove;
       SetSkillLevel(level);
-      searchLimits.depth = kMaxPly;
+      mainWorker.searchLimits.depth = kMaxPly;
       moveTimeLimit = 20;
-      nodeCount = 0;
+      mainWorker.nodeCount = 0;
       ASSERT_EQ(Think(0), kThinkMoved);
-      const Move mv = rootBestMove;
+      const Move mv = mainWorker.rootBestMove;
       ASSERT_TRUE(IsLegal(position, mv)) << level << " " << MoveToText(mv);
       ASSERT_FALSE(excludedMoveCount && mv == excludedMoves[0]) << level << " " << MoveToText(mv);
       excludedMoveCount = 0;

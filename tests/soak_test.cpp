@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "rules/movegen.h"
 #include "search/repetition.h"
 #include "tests/support.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/post_line.h"
 #include "tests/support.h"
 
 #include <fcntl.h>
@@ -15,12 +16,54 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "protocol/command_loop.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
 #include "rules/legality.h"
+#include "rules/move_limit.h"
 #include "rules/movegen.h"
+#include "search/multipv.h"
+#include "search/report.h"
+#include "search/root_moves.h"
+#include "search/search_state.h"
+#include "search/settings.h"
+#include "search/skill.h"
+#include "search/threads.h"
+#include "search/time_manager.h"
+
+namespace {
+
+// Puts the search's settings back as the engine starts with them before every test, so that no
+// test sees what one before it left (the tests run in any order: --gtest_shuffle).
+class SearchDefaults : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    searchStyle = kStyleClassic;
+    SetSkillLevel(kSkillMax);
+    SetMultiPvLines(1);
+    SetSearchThreads(1);
+    ResetSearchLimits();
+    DisarmSearchAbort();
+    searchListener = nullptr;
+    searchReporter = PrintPostLine;
+    postEnabled = 0;
+    bookMovesEnabled = 1;
+    tableKept = 0;
+    searchRuleMoves = kDefaultRuleMoves;
+    moveTimeLimit = 0;
+    moveAbortLimit = UINT32_MAX;
+    moveOverheadMs = kMoveOverheadMs;
+    excludedMoveCount = 0;
+    SeedSearchRandomness(1);
+  }
+};
+
+const bool searchDefaultsListening = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new SearchDefaults);
+  return true;
+}();
+
+}  // namespace
 
 const char kStartFen[] = "rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w - - 0 1";
 

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "book/book_file.h"
 #include "protocol/options.h"
+#include "protocol/post_line.h"
 #include "rules/legality.h"
 #include "search/root.h"
 #include "search/search_state.h"
@@ -87,15 +88,15 @@ TEST(SearchThreads, EveryCountPlaysALegalMove) {
     TtClear();
     SetUpFen("rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w");
     const BoardState before = position;
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     const char* text = ThinkMoveToDepth(8);
     ASSERT_NE(text, nullptr);
     BoardState check = before;
-    EXPECT_TRUE(IsLegal(check, rootBestMove)) << text;
+    EXPECT_TRUE(IsLegal(check, mainWorker.rootBestMove)) << text;
     // The helpers search as long as the main thread does, each about as fast.
-    if (threads == 1) oneThread = nodeCount;
+    if (threads == 1) oneThread = mainWorker.nodeCount;
     if (threads > 1) {
-      EXPECT_GT(nodeCount, oneThread / 2);
+      EXPECT_GT(mainWorker.nodeCount, oneThread / 2);
     }
   }
   SetThreads(1);

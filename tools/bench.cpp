@@ -14,11 +14,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
-#include "protocol/fen_reader.h"
 #include "protocol/input.h"
+#include "protocol/post_line.h"
 #include "search/root.h"
 #include "search/search_state.h"
 #include "search/threads.h"
@@ -101,13 +102,13 @@ int main(int argc, char** argv) {
       fprintf(stderr, "bad bench position %s\n", fen);
       return 2;
     }
-    srand(1);
-    nodeCount = 0;
+    SeedSearchRandomness(1);
+    mainWorker.nodeCount = 0;
     uint32_t start = GetTickCount();
     const char* move = ThinkMoveToDepth(depth);
     uint32_t ms = GetTickCount() - start;
-    printf("depth %2d nodes %10lld ms %6u move %s\n", depth, (long long)nodeCount, ms, move ? move : "none");
-    totalNodes += nodeCount;
+    printf("depth %2d nodes %10lld ms %6u move %s\n", depth, (long long)mainWorker.nodeCount, ms, move ? move : "none");
+    totalNodes += mainWorker.nodeCount;
     totalMs += ms;
   }
   printf("nodes %lld time %u nps %lld", (long long)totalNodes, totalMs,

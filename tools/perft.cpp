@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
-#include "protocol/fen_reader.h"
 #include "rules/movegen.h"
 #include "rules/perft.h"
 

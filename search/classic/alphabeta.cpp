@@ -10,18 +10,20 @@
 #include "search/transposition.h"
 
 int AlphaBeta(int alpha, int beta, int depth, int noNull) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   // Step 1. Check the clock; an aborted search's scores are never used. At the horizon the
   // capture search takes over.
-  if (SearchAborted()) return 0;
+  if (SearchAborted(w)) return 0;
   if (depth <= 0) return Quiesce(alpha, beta);
-  nodeCount++;
-  ClearPv(position.ply);
-  if (position.ply > selDepth) selDepth = position.ply;
+  w.nodeCount++;
+  ClearPv(w, pos.ply);
+  if (pos.ply > w.selDepth) w.selDepth = pos.ply;
 
   // Step 2. A repetition ends the line; so does the deepest ply.
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
-  if (position.ply == kMaxPly) return StaticScore();
+  if (pos.ply == kMaxPly) return StaticScore();
 
   // Step 3. Probe the table: a usable score ends the node, its move is tried first either way.
   int hashMove;
@@ -30,12 +32,12 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
 
   // Step 4. Null move: if passing still fails high, so would a real move. Not in check, not
   // twice in a row, and not with little material left, where passing may be the only good move.
-  const bool inCheck = position.records[position.recordCount - 1].inCheck;
-  const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
+  const bool inCheck = pos.records[pos.recordCount - 1].inCheck;
+  const int ownSum = pos.side == kRed ? pos.redSum : pos.blackSum;
   if (!noNull && !inCheck && ownSum > kNullMinMaterial) {
-    PlayNullMove(position);
+    PlayNullMove(pos);
     int v = -AlphaBeta(-beta, 1 - beta, depth - 3, 1);
-    TakeBackNullMove(position);
+    TakeBackNullMove(pos);
     if (v >= beta) return v;
   }
 
@@ -45,9 +47,9 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
   int best = -kMateScore, bound = kBoundUpper;
   Move bestMove = 0;
   for (Move m; (m = NextMove(picker)) != 0;) {
-    if (!PlayMove(position, m)) continue;
+    if (!PlayMove(pos, m)) continue;
     // Check extension: a move that gives check costs no depth.
-    const bool givesCheck = position.records[position.recordCount - 1].inCheck;
+    const bool givesCheck = pos.records[pos.recordCount - 1].inCheck;
     int newDepth = givesCheck ? depth : depth - 1;
     // The first legal move gets the full window; the rest a null window, searched again in full
     // when they beat alpha.
@@ -57,7 +59,7 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       s = -AlphaBeta(-alpha - 1, -alpha, newDepth, 0);
       if (s > alpha && s < beta) s = -AlphaBeta(-beta, -alpha, newDepth, 0);
     }
-    TakeBackMove(position);
+    TakeBackMove(pos);
     if (s <= best) continue;
     best = s;
     if (s >= beta) {
@@ -69,13 +71,13 @@ int AlphaBeta(int alpha, int beta, int depth, int noNull) {
       alpha = s;
       bound = kBoundExact;
       bestMove = m;
-      SetPv(position.ply, m);
+      SetPv(w, pos.ply, m);
     }
   }
 
   // Step 6. No legal move: mated (stalemate loses too). Otherwise store the result and credit
   // the best move.
-  if (best == -kMateScore) return position.ply - kMateScore;
+  if (best == -kMateScore) return pos.ply - kMateScore;
   TtStore(bound, best, depth, bestMove);
   if (bestMove) RecordGoodMove(bestMove, depth);
   return best;

@@ -3,11 +3,14 @@
 
 #include "board/position.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 int StaticScore() {
-  int diff = position.redSum - position.blackSum;
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  int diff = pos.redSum - pos.blackSum;
   // A set-up board full of rooks would reach the mate range: no static score gets there.
   if (diff > kEvalLimit) diff = kEvalLimit;
   if (diff < -kEvalLimit) diff = -kEvalLimit;
-  return (position.side == kRed ? diff : -diff) + kTempo;
+  return (pos.side == kRed ? diff : -diff) + kTempo;
 }

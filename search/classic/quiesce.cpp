@@ -9,36 +9,38 @@
 #include "search/transposition.h"
 
 int Quiesce(int alpha, int beta) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   // Check the clock, then end the line at a repetition or the deepest ply.
-  if (SearchAborted()) return 0;
-  ClearPv(position.ply);
+  if (SearchAborted(w)) return 0;
+  ClearPv(w, pos.ply);
   int flags = RepetitionFlags(1);
   if (flags) return RepetitionScore(flags);
-  nodeCount++;
-  if (position.ply > selDepth) selDepth = position.ply;
-  if (position.ply == kMaxPly) return StaticScore();
+  w.nodeCount++;
+  if (pos.ply > w.selDepth) w.selDepth = pos.ply;
+  if (pos.ply == kMaxPly) return StaticScore();
 
   int best = -kMateScore;
   int moves[kMaxMoves];
   int count;
   // In check every move is tried, and there is no standing pat; otherwise the side to move may
   // stand on the static score and tries captures only, the biggest gain first.
-  if (position.records[position.recordCount - 1].inCheck) {
-    count = ListEvasions(position, moves);
+  if (pos.records[pos.recordCount - 1].inCheck) {
+    count = ListEvasions(pos, moves);
     SortByHistory(moves, count);
   } else {
     int s = StaticScore();
     best = s;
     if (s >= beta) return s;
     if (s > alpha) alpha = s;
-    count = ListMoves(position, moves, 1);
+    count = ListMoves(pos, moves, 1);
     SortByGain(moves, count);
   }
 
   for (int i = 0; i < count; i++) {
-    if (!PlayMove(position, moves[i])) continue;
+    if (!PlayMove(pos, moves[i])) continue;
     int s = -Quiesce(-beta, -alpha);
-    TakeBackMove(position);
+    TakeBackMove(pos);
     if (s > best) {
       best = s;
       if (s >= beta) return s;
@@ -46,5 +48,5 @@ int Quiesce(int alpha, int beta) {
     }
   }
   // Only in check can no move have been legal: mated.
-  return best == -kMateScore ? position.ply - kMateScore : best;
+  return best == -kMateScore ? pos.ply - kMateScore : best;
 }

@@ -11,22 +11,24 @@
 #include "search/transposition.h"
 
 int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   // Step 1. Check the clock; an aborted search's scores are never used. At the horizon the
   // capture search takes over.
-  if (SearchAborted()) return 0;
+  if (SearchAborted(w)) return 0;
   if (depth <= 0) return FullQuiesce(alpha, beta);
-  nodeCount++;
-  ClearPv(position.ply);
-  if (position.ply > selDepth) selDepth = position.ply;
+  w.nodeCount++;
+  ClearPv(w, pos.ply);
+  if (pos.ply > w.selDepth) w.selDepth = pos.ply;
 
   // Step 2. A repetition or the move limit ends the line; so does the deepest ply. No line from
   // here can beat a mate already found nearer the root: the window shrinks to the mates still
   // possible.
   const int ruleScore = FullRuleScore();
   if (ruleScore != kNoScore) return ruleScore;
-  if (position.ply == kMaxPly) return EvaluateFull();
-  if (alpha < position.ply - kMateScore) alpha = position.ply - kMateScore;
-  if (beta > kMateScore - position.ply - 1) beta = kMateScore - position.ply - 1;
+  if (pos.ply == kMaxPly) return EvaluateFull();
+  if (alpha < pos.ply - kMateScore) alpha = pos.ply - kMateScore;
+  if (beta > kMateScore - pos.ply - 1) beta = kMateScore - pos.ply - 1;
   if (alpha >= beta) return alpha;
   const bool pvNode = beta - alpha > 1;
 
@@ -36,8 +38,8 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   int s = TtProbe(alpha, beta, depth, hashMove, true);
   if (s != kNoScore && !pvNode) return s;
 
-  const bool inCheck = position.records[position.recordCount - 1].inCheck;
-  const int ownSum = position.side == kRed ? position.redSum : position.blackSum;
+  const bool inCheck = pos.records[pos.recordCount - 1].inCheck;
+  const int ownSum = pos.side == kRed ? pos.redSum : pos.blackSum;
   int staticScore = kNoScore;
   if (!inCheck) {
     staticScore = EvaluateFull();
@@ -56,11 +58,11 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     if (!pvNode && !noNull && ownSum > kFullNullMinMaterial && staticScore >= beta && beta > -kMateBound) {
       const int above = (staticScore - beta) / kNullScoreStep;
       const int r = 3 + depth / 4 + (above < 2 ? above : 2);
-      PlayNullMove(position);
-      if (depth - 1 - r > 0) TtPrefetch(position.key.slotKey);
+      PlayNullMove(pos);
+      if (depth - 1 - r > 0) TtPrefetch(pos.key.slotKey);
       int v = -FullAlphaBeta(-beta, 1 - beta, depth - 1 - r, 1);
-      TakeBackNullMove(position);
-      if (searchAborted) return 0;
+      TakeBackNullMove(pos);
+      if (w.searchAborted) return 0;
       if (v >= beta) {
         // A mate found after passing proves nothing.
         if (v >= kMateBound) v = beta;
@@ -88,19 +90,19 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   const bool futile = mayPrune && depth <= kFutilityDepth && staticScore + kFutilityBase + kFutilityMargin * depth <= alpha;
 
   for (Move m; (m = NextFullMove(picker)) != 0;) {
-    const bool quiet = position.squares[MoveTo(m)] == 0;
-    if (!PlayMove(position, m)) continue;
+    const bool quiet = pos.squares[MoveTo(m)] == 0;
+    if (!PlayMove(pos, m)) continue;
     // A child above the horizon probes the table first thing; a capture search never does.
-    if (depth > 1) TtPrefetch(position.key.slotKey);
-    NetPrefetchScore(position.key.slotKey);
+    if (depth > 1) TtPrefetch(pos.key.slotKey);
+    NetPrefetchScore(w.net, pos.key.slotKey);
     legal++;
     // Check extension: a move that gives check costs no depth.
-    const bool givesCheck = position.records[position.recordCount - 1].inCheck;
+    const bool givesCheck = pos.records[pos.recordCount - 1].inCheck;
 
     // Step 7. Futility and move-count pruning of quiet moves.
     if (mayPrune && quiet && !givesCheck && best > -kMateBound && m != picker.hashMove && m != picker.killer1 &&
         m != picker.killer2 && (futile || legal > kMoveCountBase + depth * depth)) {
-      TakeBackMove(position);
+      TakeBackMove(pos);
       continue;
     }
     int newDepth = givesCheck ? depth : depth - 1;
@@ -118,7 +120,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       if (reduction && s > alpha) s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth, 0);
       if (s > alpha && s < beta) s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
     }
-    TakeBackMove(position);
+    TakeBackMove(pos);
     if (quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
     if (s <= best) continue;
     best = s;
@@ -128,20 +130,20 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       if (quiet) RecordBadQuiets(quietsTried, quietCount, depth);
       // On the principal line a window cut down to the nearest mate fails high on that mate:
       // its move still ends the line.
-      if (pvNode) SetPv(position.ply, m);
+      if (pvNode) SetPv(w, pos.ply, m);
       break;
     }
     if (s > alpha) {
       alpha = s;
       bound = kBoundExact;
       bestMove = m;
-      SetPv(position.ply, m);
+      SetPv(w, pos.ply, m);
     }
   }
 
   // Step 9. No legal move: mated (stalemate loses too). Otherwise store the result and credit
   // the best move.
-  if (best == -kMateScore) return position.ply - kMateScore;
+  if (best == -kMateScore) return pos.ply - kMateScore;
   TtStore(bound, best, depth, bestMove);
   if (bestMove) RecordFullGoodMove(bestMove, depth);
   return best;

@@ -10,6 +10,9 @@
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
 #include "search/transposition.h"
+#include "search/worker.h"
+
+static_assert(kNetScoreLimit == kEvalLimit, "a net's score keeps to the evaluation's bound");
 
 const char* const kEvalTermName[kEvalTermCount] = {
     "Advisor",        "Elephant",        "Horse",          "Rook",           "Cannon",
@@ -280,46 +283,37 @@ void TraceEvaluation(const BoardState& pos, EvalTrace& trace) {
 
 // The full evaluation for red, kept clear of the mate range whatever a set-up board holds.
 static int RedScore() {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   WeightSink sink;
-  const int phase = ScoreBoard(position, sink);
-  int red = position.redSum - position.blackSum + (sink.mg * phase + sink.eg * (kPhaseMax - phase)) / kPhaseMax;
+  const int phase = ScoreBoard(pos, sink);
+  int red = pos.redSum - pos.blackSum + (sink.mg * phase + sink.eg * (kPhaseMax - phase)) / kPhaseMax;
   if (red > kEvalLimit) red = kEvalLimit;
   if (red < -kEvalLimit) red = -kEvalLimit;
   return red;
 }
 
-namespace {
-
-// Scores already worked out, red's, by position: the same positions come back again and again
-// in the capture searches of successive iterations. An entry is confirmed by two key words, so
-// a score is the position's own (an empty entry would need both words 0). Each search thread
-// has its own.
-struct EvalCacheEntry {
-  uint32_t slotKey, guard;
-  int32_t score;
-};
-constexpr int kEvalCacheSize = 1 << 15;
-__thread EvalCacheEntry evalCache[kEvalCacheSize];
-
-}  // namespace
-
 int EvaluateFull() {
-  if (netLoaded) return NetEvaluate(position);
-  EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  if (netLoaded) return NetEvaluate(w.net, pos);
+  EvalCacheEntry& entry = w.evalCache[pos.key.slotKey & (kEvalCacheSize - 1)];
   int red;
-  if (entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1) {
+  if (entry.slotKey == pos.key.slotKey && entry.guard == pos.key.guard1) {
     red = entry.score;
   } else {
     red = RedScore();
-    entry = EvalCacheEntry{position.key.slotKey, position.key.guard1, red};
+    entry = EvalCacheEntry{pos.key.slotKey, pos.key.guard1, red};
   }
-  return (position.side == kRed ? red : -red) + kTempo;
+  return (pos.side == kRed ? red : -red) + kTempo;
 }
 
 int EvaluateFullWithin(int alpha, int beta) {
-  if (netLoaded) return NetEvaluate(position);
-  const EvalCacheEntry& entry = evalCache[position.key.slotKey & (kEvalCacheSize - 1)];
-  if (!(entry.slotKey == position.key.slotKey && entry.guard == position.key.guard1)) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
+  if (netLoaded) return NetEvaluate(w.net, pos);
+  const EvalCacheEntry& entry = w.evalCache[pos.key.slotKey & (kEvalCacheSize - 1)];
+  if (!(entry.slotKey == pos.key.slotKey && entry.guard == pos.key.guard1)) {
     const int rough = StaticScore();
     if (rough + kLazyMargin <= alpha) return rough + kLazyMargin;
     if (rough - kLazyMargin >= beta) return rough - kLazyMargin;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/iterations.h"
 
-#include <cstdlib>
-
 #include "board/position.h"
 #include "search/full/alphabeta.h"
 #include "search/full/picker.h"
@@ -10,14 +8,25 @@
 #include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/skill.h"
-#include "search/threads.h"
 #include "search/transposition.h"
 
 // Where a pass's best score fell against its window.
 enum : int { kWindowInside, kWindowLow, kWindowHigh };
 
-// Times rootBestMove changed in the running iteration, for the time manager (each thread's own).
-static __thread int bestMoveChanges;
+// Whether worker w skips the iteration of depth: never the main thread. Helper i skips the
+// iterations where (depth + phase) / size is odd, with size and phase from row (i - 1) % 20
+// below: half the helpers one depth out of step with the other half, and the others in longer
+// strides, so that the threads' iterations straddle the main thread's.
+// clang-format off
+static const int kSkipSize[20]  = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+static const int kSkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+// clang-format on
+
+static bool ThreadSkipsDepth(const SearchWorker& w, int depth) {
+  if (!w.index) return false;
+  const int row = (w.index - 1) % 20;
+  return (depth + kSkipPhase[row]) / kSkipSize[row] % 2 != 0;
+}
 
 // One pass over the root moves at depth within the window (alpha, beta). Returns the pass's
 // best score, perturbed as below; window says whether it fell inside the window, or at or
@@ -25,17 +34,19 @@ static __thread int bestMoveChanges;
 // above beta (the pass ends at the move that got there, rootBestMove). reported is set when the
 // best line came, and was shown, mid-pass.
 static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& window, bool& reported) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   int best = -kMateScore;
   bool raised = false;
   reported = false;
   window = kWindowLow;
-  rootMovesDone = 0;
+  w.rootMovesDone = 0;
   FullMovePicker picker;
-  StartFullPicker(picker, rootBestMove);
+  StartFullPicker(picker, w.rootBestMove);
   for (Move m; (m = NextFullMove(picker)) != 0;) {
-    if (Excluded(m) || !PlayMove(position, m)) continue;
-    rootMoveNow = m;
-    int newDepth = position.records[position.recordCount - 1].inCheck ? depth : depth - 1;
+    if (Excluded(m) || !PlayMove(pos, m)) continue;
+    w.rootMoveNow = m;
+    int newDepth = pos.records[pos.recordCount - 1].inCheck ? depth : depth - 1;
     // The first move gets the whole window; the rest must beat the best (or alpha) in a null
     // window first. Null moves are kept out right below the root.
     int s;
@@ -46,18 +57,18 @@ static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& 
       s = -FullAlphaBeta(-bar - 1, -bar, newDepth, 0);
       if (s > bar && s < beta) s = -FullAlphaBeta(-beta, -bar, newDepth, 1);
     }
-    TakeBackMove(position);
+    TakeBackMove(pos);
     // The unfinished move's score means nothing; rootBestMove is still a finished one.
-    if (searchAborted) return best;
-    rootMovesDone++;
+    if (w.searchAborted) return best;
+    w.rootMovesDone++;
     if (s <= best) continue;
     best = s;
     // Below the window a score is only a bound: the last iteration's move stays.
     if (s <= alpha) continue;
-    if (m != rootBestMove) bestMoveChanges++;
-    rootBestMove = m;
+    if (m != w.rootBestMove) w.bestMoveChanges++;
+    w.rootBestMove = m;
     reported = false;
-    SetRootLine(m);
+    SetRootLine(w, m);
     if (s >= beta) {
       window = kWindowHigh;
       return best;
@@ -66,13 +77,13 @@ static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& 
     // A little noise between equal moves keeps the engine from playing one game forever; it
     // stays inside the window, whose bounds mean something to the rest of the pass.
     if (s > -kMateBound && s < kMateBound) {
-      int r1 = rand(), r2 = rand();
+      int r1 = NextSearchRandom(w.random), r2 = NextSearchRandom(w.random);
       best += r1 % 8 - r2 % 8;
       if (best <= alpha) best = alpha + 1;
       if (best >= beta) best = beta - 1;
     }
     // In a long iteration a new best move is shown as soon as it is found.
-    if (rootMovesDone > 1 && GetTickCount() - start > kNewBestReportMs) {
+    if (w.rootMovesDone > 1 && GetTickCount() - start > kNewBestReportMs) {
       ReportRootLine(depth, best, start);
       reported = true;
     }
@@ -97,9 +108,10 @@ static double TimeScale(double changes, int stableIterations, int fall) {
 }
 
 void FullIterations(uint32_t start, int maxDepth) {
+  SearchWorker& w = ThisWorker();
   // A mate asked for may lie deeper than its plies: reductions shorten the lines searched.
-  if (searchLimits.mate > 0) {
-    const int reach = searchLimits.mate < kMaxPly / 4 ? 4 * searchLimits.mate + 2 : kMaxPly;
+  if (w.searchLimits.mate > 0) {
+    const int reach = w.searchLimits.mate < kMaxPly / 4 ? 4 * w.searchLimits.mate + 2 : kMaxPly;
     if (maxDepth < reach) maxDepth = reach;
   }
   int lastScore = 0;
@@ -108,9 +120,9 @@ void FullIterations(uint32_t start, int maxDepth) {
   double changes = 0;
   for (int depth = 1; depth <= maxDepth; depth++) {
     // Helper threads spread over the depths around the main thread's.
-    if (ThreadSkipsDepth(depth)) continue;
-    rootDepth = depth;
-    bestMoveChanges = 0;
+    if (ThreadSkipsDepth(w, depth)) continue;
+    w.rootDepth = depth;
+    w.bestMoveChanges = 0;
 
     // Step 1. The iteration's passes: in an aspiration window around the last score, widened
     // until the score falls inside.
@@ -123,7 +135,7 @@ void FullIterations(uint32_t start, int maxDepth) {
     bool reported;
     for (int fails = 0;;) {
       best = SearchRootMoves(depth, alpha, beta, start, window, reported);
-      if (searchAborted) return;
+      if (w.searchAborted) return;
       // The whole window holds every score there is: nothing left to widen.
       if (window == kWindowInside || (alpha <= -kMateScore && beta >= kMateScore)) break;
       if (delta < kMateScore) delta *= 2;
@@ -140,15 +152,15 @@ void FullIterations(uint32_t start, int maxDepth) {
     }
 
     // Step 2. The iteration's result: stored, credited and reported.
-    TtStore(kBoundExact, best, depth, rootBestMove);
-    RecordFullGoodMove(rootBestMove, depth);
+    TtStore(kBoundExact, best, depth, w.rootBestMove);
+    RecordFullGoodMove(w.rootBestMove, depth);
     if (!reported) ReportRootLine(depth, best, start);
     // A mate found (or a game ended by rule) may have a shorter one beside it, which the pruning
     // passed over: the search deepens until no shorter one can exist, or until a mate asked for
     // is found. Analysis and pondering go on deepening.
     if (const int plies = MatePlies(best)) {
       const int moves = MateMoves(best);
-      if (searchLimits.mate > 0 && moves > 0 && moves <= searchLimits.mate) return;
+      if (w.searchLimits.mate > 0 && moves > 0 && moves <= w.searchLimits.mate) return;
       if (SearchTimed() && depth >= 2 * (plies > 0 ? plies : -plies)) return;
     }
     // A weakened level begins no iteration once its nodes are spent.
@@ -157,10 +169,10 @@ void FullIterations(uint32_t start, int maxDepth) {
     // Step 3. The time manager: whether another iteration is worth its time.
     const uint32_t elapsed = GetTickCount() - start;
     // Iterations up to the fourth take no time worth managing and change their move at will.
-    changes = changes / 2 + (depth > 4 ? bestMoveChanges : 0);
-    stableIterations = rootBestMove == lastBest ? stableIterations + 1 : 0;
+    changes = changes / 2 + (depth > 4 ? w.bestMoveChanges : 0);
+    stableIterations = w.rootBestMove == lastBest ? stableIterations + 1 : 0;
     const int fall = depth > 4 ? lastScore - best : 0;
-    lastBest = rootBestMove;
+    lastBest = w.rootBestMove;
     lastScore = best;
     if (!SearchTimed()) continue;
     // A move with a time of its own uses all of it: the hard limit ends it.

@@ -4,32 +4,39 @@
 #include "board/position.h"
 #include "rules/legality.h"
 #include "search/full/see.h"
+#include "search/worker.h"
 
 void SortFullByHistory(int* moves, int count) {
+  SearchWorker& w = ThisWorker();
   int keys[kMaxMoves];
-  for (int i = 0; i < count; i++) keys[i] = historyScore[moves[i]];
+  for (int i = 0; i < count; i++) keys[i] = w.historyScore[moves[i]];
   SortByKeys(moves, keys, count);
 }
 
 void StartFullPicker(FullMovePicker& p, Move hashMove) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   p.hashMove = hashMove;
-  p.killer1 = killerMoves[position.ply][0];
-  p.killer2 = killerMoves[position.ply][1];
+  p.killer1 = w.killerMoves[pos.ply][0];
+  p.killer2 = w.killerMoves[pos.ply][1];
   p.stage = kFullPickHash;
 }
 
 // Each score moves toward +-kHistoryMax by a share of the distance left, so old merits fade and
 // no score can overflow.
 static void NudgeHistory(Move mv, int bonus) {
-  int& h = historyScore[mv];
+  SearchWorker& w = ThisWorker();
+  int& h = w.historyScore[mv];
   h += bonus - h * (bonus < 0 ? -bonus : bonus) / kHistoryMax;
 }
 
 static int HistoryBonus(int depth) { return depth * depth < kHistoryBonusMax ? depth * depth : kHistoryBonusMax; }
 
 void RecordFullGoodMove(Move mv, int depth) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   // Captures are ordered by what they take; history and killers are for quiet moves.
-  if (position.squares[MoveTo(mv)]) return;
+  if (pos.squares[MoveTo(mv)]) return;
   NudgeHistory(mv, HistoryBonus(depth));
   PushKiller(mv);
 }
@@ -46,36 +53,40 @@ constexpr int kKillerKey = 1 << 29;
 constexpr int kBadCaptureKey = -(1 << 20);
 
 static void KeyList(FullMovePicker& p) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   for (int i = 0; i < p.moveCount; i++) {
     const Move m = p.moveList[i];
-    const int victim = position.squares[MoveTo(m)];
+    const int victim = pos.squares[MoveTo(m)];
     int key;
     if (victim) {
-      const bool good = SeeValue(victim) >= SeeValue(position.squares[MoveFrom(m)]) || See(m) >= 0;
-      key = (good ? kGoodCaptureKey : kBadCaptureKey) + CaptureGain(m);
+      const bool good = SeeValue(victim) >= SeeValue(pos.squares[MoveFrom(m)]) || See(m) >= 0;
+      key = (good ? kGoodCaptureKey : kBadCaptureKey) + CaptureGain(pos, m);
     } else if (m == p.killer1) {
       key = kKillerKey + 1;
     } else if (m == p.killer2) {
       key = kKillerKey;
     } else {
-      key = historyScore[m];
+      key = w.historyScore[m];
     }
     p.moveKeys[i] = key;
   }
 }
 
 Move NextFullMove(FullMovePicker& p) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   switch (p.stage) {
     case kFullPickHash:
       // The table's move is checked against the board: a false match must never reach PlayMove.
       if (p.hashMove) {
         p.stage = kFullPickGenerate;
-        if (IsPseudoLegal(position, p.hashMove)) return p.hashMove;
+        if (IsPseudoLegal(pos, p.hashMove)) return p.hashMove;
       }
       [[fallthrough]];
     case kFullPickGenerate:
       p.stage = kFullPickList;
-      p.moveCount = ListMoves(position, p.moveList, 0);
+      p.moveCount = ListMoves(pos, p.moveList, 0);
       KeyList(p);
       p.nextIndex = 0;
       [[fallthrough]];

@@ -11,14 +11,16 @@
 #include "search/transposition.h"
 
 int FullQuiesce(int alpha, int beta) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   // Check the clock, then end the line at a repetition, the move limit or the deepest ply.
-  if (SearchAborted()) return 0;
-  ClearPv(position.ply);
+  if (SearchAborted(w)) return 0;
+  ClearPv(w, pos.ply);
   const int ruleScore = FullRuleScore();
   if (ruleScore != kNoScore) return ruleScore;
-  nodeCount++;
-  if (position.ply > selDepth) selDepth = position.ply;
-  if (position.ply == kMaxPly) return EvaluateFull();
+  w.nodeCount++;
+  if (pos.ply > w.selDepth) w.selDepth = pos.ply;
+  if (pos.ply == kMaxPly) return EvaluateFull();
 
   int best = -kMateScore;
   int moves[kMaxMoves];
@@ -29,15 +31,15 @@ int FullQuiesce(int alpha, int beta) {
   int standPat = 0;
   // In check every move is tried, and there is no standing pat; otherwise the side to move may
   // stand on the evaluation and tries captures only, the biggest gain first.
-  if (position.records[position.recordCount - 1].inCheck) {
-    count = ListEvasions(position, moves);
+  if (pos.records[pos.recordCount - 1].inCheck) {
+    count = ListEvasions(pos, moves);
     SortFullByHistory(moves, count);
   } else {
     int s = EvaluateFullWithin(alpha, beta);
     best = s;
     if (s >= beta) return s;
     if (s > alpha) alpha = s;
-    count = ListMoves(position, moves, 1);
+    count = ListMoves(pos, moves, 1);
     SortByGain(moves, count);
     prune = true;
     standPat = s;
@@ -45,14 +47,14 @@ int FullQuiesce(int alpha, int beta) {
 
   for (int i = 0; i < count; i++) {
     if (prune) {
-      const int victim = SeeValue(position.squares[MoveTo(moves[i])]);
+      const int victim = SeeValue(pos.squares[MoveTo(moves[i])]);
       if (standPat + victim + kDeltaMargin <= alpha) continue;
-      if (victim < SeeValue(position.squares[MoveFrom(moves[i])]) && See(moves[i]) < 0) continue;
+      if (victim < SeeValue(pos.squares[MoveFrom(moves[i])]) && See(moves[i]) < 0) continue;
     }
-    if (!PlayMove(position, moves[i])) continue;
-    NetPrefetchScore(position.key.slotKey);
+    if (!PlayMove(pos, moves[i])) continue;
+    NetPrefetchScore(w.net, pos.key.slotKey);
     int s = -FullQuiesce(-beta, -alpha);
-    TakeBackMove(position);
+    TakeBackMove(pos);
     if (s > best) {
       best = s;
       if (s >= beta) return s;
@@ -60,10 +62,10 @@ int FullQuiesce(int alpha, int beta) {
       // among them.
       if (s > alpha) {
         alpha = s;
-        SetPv(position.ply, moves[i]);
+        SetPv(w, pos.ply, moves[i]);
       }
     }
   }
   // Only in check can no move have been legal: mated.
-  return best == -kMateScore ? position.ply - kMateScore : best;
+  return best == -kMateScore ? pos.ply - kMateScore : best;
 }

@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "search/worker.h"
 
 // clang-format off
 // By piece code: king, advisor, elephant, horse, rook, cannon, pawn, for red then black. The
@@ -64,8 +65,10 @@ static int LeastAttacker(const uint8_t* b, int t, int side) {
 }
 
 int See(Move mv) {
+  SearchWorker& w = ThisWorker();
+  BoardState& pos = *w.board;
   uint8_t b[256];
-  memcpy(b, position.squares, sizeof b);
+  memcpy(b, pos.squares, sizeof b);
   const int from = MoveFrom(mv), to = MoveTo(mv);
   // gain[d]: what the side making the d-th capture has won if the exchange stops after it.
   int gain[34];
@@ -74,7 +77,7 @@ int See(Move mv) {
   int onTarget = b[from];
   b[to] = uint8_t(onTarget);
   b[from] = 0;
-  int side = 1 - position.side;
+  int side = 1 - pos.side;
   for (;;) {
     d++;
     gain[d] = kSeeValue[onTarget] - gain[d - 1];

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "book/book_file.h"
 #include "book/book_probe.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "tests/fuzz/fuzz_support.h"
 

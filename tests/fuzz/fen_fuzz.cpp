@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen_reader.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "protocol/fen_reader.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           before.key.guard2 != position.key.guard2)
         Fail("the search changed the board");
       // No move means none was legal, unless moves were banned or left out of the search.
-      const Move mv = rootBestMove;
+      const Move mv = mainWorker.rootBestMove;
       if (mv && (!IsPseudoLegal(before, mv) || !PlayMove(before, mv))) Fail("the search chose an illegal move");
       if (!mv && !restricted && CountLegalMoves(before) > 0) Fail("no move chosen where there is one");
     }

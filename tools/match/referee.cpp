@@ -29,11 +29,11 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen_reader.h"
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "protocol/fen_reader.h"
 #include "rules/chase.h"
 #include "rules/legality.h"
 #include "rules/move_limit.h"

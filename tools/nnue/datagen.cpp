@@ -34,12 +34,13 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "book/book_file.h"
+#include "protocol/post_line.h"
 #include "rules/legality.h"
 #include "rules/movegen.h"
+#include "search/full/nnue/net.h"
 #include "search/repetition.h"
 #include "search/root.h"
 #include "search/search_state.h"
-#include "search/full/nnue/net.h"
 #include "search/transposition.h"
 #include "tools/nnue/training_data.h"
 
@@ -103,7 +104,7 @@ static void PlayGame(const Options& opt, const std::vector<std::vector<Move>>& o
   SplitMix(rng);
   SetupPosition(position, nullptr);
   TtClear();
-  srand(unsigned(SplitMix(rng)));
+  SeedSearchRandomness(unsigned(SplitMix(rng)));
   for (Move mv : openings[SplitMix(rng) % openings.size()])
     if (!IsPseudoLegal(position, mv) || !PlayMove(position, mv)) break;
   const int randomPlies = opt.randomPlies > 0 ? int(SplitMix(rng) % (opt.randomPlies + 1)) : 0;
@@ -123,11 +124,11 @@ static void PlayGame(const Options& opt, const std::vector<std::vector<Move>>& o
     }
     TrimGameRecords();
     ResetSearchLimits();
-    searchLimits.nodes = opt.nodes;
+    mainWorker.searchLimits.nodes = opt.nodes;
     lastScore = 0;
-    nodeCount = 0;
+    mainWorker.nodeCount = 0;
     if (Think(0) != kThinkMoved) break;
-    const Move best = rootBestMove;
+    const Move best = mainWorker.rootBestMove;
     const bool quiet = !position.squares[MoveTo(best)] && !KingUnderAttack(position) && MateMoves(lastScore) == 0;
     PackedPosition p;
     if (ply >= opt.skipPlies && quiet && lastScore > -30000 && lastScore < 30000 && PackPosition(position, p)) {

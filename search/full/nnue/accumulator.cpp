@@ -8,24 +8,6 @@
 
 namespace {
 
-struct alignas(64) AccumulatorPair {
-  int16_t sums[2][kNetHidden];  // red's point of view, black's
-  KeyTriple key;                // of the position these sums are for
-  uint8_t valid;
-};
-
-// Each search thread keeps its own, beside its own board.
-__thread AccumulatorPair pairs[kRecordStackSize];
-
-// Scores already worked out, by position: the capture searches of successive iterations meet the
-// same positions again and again. Two key words confirm an entry.
-struct ScoreEntry {
-  uint32_t slotKey, guard;
-  int32_t score;
-};
-constexpr int kScoreCacheSize = 1 << 15;
-__thread ScoreEntry scoreCache[kScoreCacheSize];
-
 // Moves an evaluation applies at most before it sums the board afresh instead: a sum over the
 // board costs about as much as a dozen moves.
 constexpr int kMaxWalk = 12;
@@ -61,35 +43,35 @@ void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int 
 
 }  // namespace
 
-// Bumped whenever the net changes; a thread whose sums and scores are of an older net drops
-// them before it evaluates (a helper thread's are its own, out of the loading thread's reach).
-static int netGeneration = 1;
-static __thread int seenGeneration;
-
-static void DropOwnSums() {
-  for (AccumulatorPair& a : pairs) a.valid = 0;
-  for (ScoreEntry& e : scoreCache) e = ScoreEntry{0, 0, 0};
-  seenGeneration = netGeneration;
+// A thread whose sums and scores are of an older net drops them before it evaluates (a helper
+// thread's are its own, out of the loading thread's reach).
+static void DropOwnSums(NetCaches& c) {
+  for (AccumulatorPair& a : c.pairs) a.valid = 0;
+  for (ScoreEntry& e : c.scoreCache) e = ScoreEntry{0, 0, 0};
+  c.seenGeneration = netGeneration;
 }
 
 // Every thread, this one too, drops its own when it next evaluates: a net loaded at start costs
 // no pass over sums that were never used.
 void ClearNetAccumulators() { netGeneration++; }
 
-int NetEvaluate(const BoardState& pos) {
-  if (seenGeneration != netGeneration) DropOwnSums();
-  ScoreEntry& entry = scoreCache[pos.key.slotKey & (kScoreCacheSize - 1)];
+int NetEvaluate(NetCaches& c, const BoardState& pos) {
+  if (c.seenGeneration != netGeneration) DropOwnSums(c);
+  ScoreEntry& entry = c.scoreCache[pos.key.slotKey & (kScoreCacheSize - 1)];
   if (entry.slotKey == pos.key.slotKey && entry.guard == pos.key.guard1 && (entry.slotKey | entry.guard))
     return entry.score;
-  entry = ScoreEntry{pos.key.slotKey, pos.key.guard1, NetEvaluateStack(pos)};
+  entry = ScoreEntry{pos.key.slotKey, pos.key.guard1, NetEvaluateStack(c, pos)};
   return entry.score;
 }
 
-void NetPrefetchScore(uint32_t slotKey) { __builtin_prefetch(&scoreCache[slotKey & (kScoreCacheSize - 1)]); }
+void NetPrefetchScore(const NetCaches& c, uint32_t slotKey) {
+  __builtin_prefetch(&c.scoreCache[slotKey & (kScoreCacheSize - 1)]);
+}
 
 // NetEvaluate without the cache.
-int NetEvaluateStack(const BoardState& pos) {
-  if (seenGeneration != netGeneration) DropOwnSums();
+int NetEvaluateStack(NetCaches& c, const BoardState& pos) {
+  if (c.seenGeneration != netGeneration) DropOwnSums(c);
+  AccumulatorPair* pairs = c.pairs;
   // Down the stack to a valid pair, undoing the moves on a scratch board to know what moved.
   int path[kMaxWalk];
   uint8_t moved[kMaxWalk];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped net, built into the engine from its file (nnue.cmake names it in
 // QUORVEX_NET_FILE), so that the engine needs no file beside its book.
-#include "search/full/nnue/accumulator.h"
+#include "search/full/nnue/net.h"
 
 #ifdef QUORVEX_NET_FILE
 asm(".section .rodata\n"

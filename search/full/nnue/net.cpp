@@ -15,11 +15,9 @@
 #define QUORVEX_NET_X86 1
 #endif
 
-#include "search/full/nnue/accumulator.h"
-#include "search/transposition.h"
-
 Net activeNet;
 bool netLoaded = false;
+int netGeneration = 1;
 bool netUseSimd = false;
 
 namespace {
@@ -306,7 +304,7 @@ bool LoadBuiltInNet() {
   activeNet.scoreScale = int32_t(ReadU32(bytes + 24));
   PrepareNet(activeNet);
   netLoaded = true;
-  ClearNetAccumulators();
+  netGeneration++;
   return true;
 #else
   return LoadNetBytes(bytes, size);
@@ -357,7 +355,7 @@ bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
   PrepareNet(n);
   activeNet = n;
   netLoaded = true;
-  ClearNetAccumulators();
+  netGeneration++;
   return true;
 }
 
@@ -409,7 +407,7 @@ int NetOutput(const Net& net, const int16_t* own, const int16_t* foe) {
 #endif
   // Kept clear of the mate range, as the hand-made evaluation is, whatever the net computes.
   const int64_t score = int64_t(raw) * net.scoreScale / (16 * kNetActMax * kNetWeightOne);
-  return int(score > kEvalLimit ? kEvalLimit : score < -kEvalLimit ? -kEvalLimit : score);
+  return int(score > kNetScoreLimit ? kNetScoreLimit : score < -kNetScoreLimit ? -kNetScoreLimit : score);
 }
 
 void NetAddFeature(const Net& net, int16_t* acc, int feature) {

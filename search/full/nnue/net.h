@@ -47,6 +47,9 @@ void PrepareNet(Net& net);
 // it whenever one is.
 extern Net activeNet;
 extern bool netLoaded;
+// Bumped whenever activeNet changes: accumulators and scores kept for an older net are dropped
+// by their owner before it next evaluates (accumulator.h).
+extern int netGeneration;
 // Whether the engine starts with the built-in net loaded.
 constexpr bool kNetOnAtStart = true;
 // Loads the built-in net; false when the build has none.
@@ -75,8 +78,10 @@ bool LoadNetBytes(const uint8_t* bytes, uint32_t size);
 // Writes net as a file; false on a write error.
 bool SaveNetFile(const Net& net, const char* path);
 
+// The bound of a net's score: the evaluation's own (kEvalLimit), clear of the mate range.
+constexpr int kNetScoreLimit = 9000;
 // The dense layers on the two accumulators (the side to move's first): the score in search
-// units for the side to move, within the evaluation's bound (kEvalLimit).
+// units for the side to move, within -kNetScoreLimit..kNetScoreLimit.
 int NetOutput(const Net& net, const int16_t* own, const int16_t* foe);
 // acc += (or -=) the feature's row.
 void NetAddFeature(const Net& net, int16_t* acc, int feature);
@@ -84,3 +89,7 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature);
 // next = prev - the row of gone + the row of come - the row of taken (taken < 0: nothing taken),
 // in one pass that reads prev and writes next once: a move's update of one point of view.
 void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken);
+
+// Built in by default_net.cpp: the shipped net file's bytes (null and 0 when the build has none).
+const uint8_t* DefaultNetBytes();
+uint32_t DefaultNetSize();

@@ -165,7 +165,7 @@ bool WriteAndCheck(const Options& opt, const Params& P, const std::vector<Packed
     MakeSample(data[i], false, opt.lambda, scale, s);
     Forward(P, s, a);
     SetupPacked(data[i], checkPosition);
-    diff += std::fabs(NetEvaluate(checkPosition) - a.y * scale);
+    diff += std::fabs(NetEvaluateFresh(checkPosition) - a.y * scale);
   }
   printf("wrote %s; the engine loads it; mean |engine - float| %.2f units over %zu positions\n", opt.out.c_str(),
          diff / double(checks), checks);

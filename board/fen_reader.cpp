@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/fen_reader.h"
+#include "board/fen_reader.h"
 
 #include <cstring>
 
-#include "rules/setup_check.h"
-
 BoardGrid boardGrid;
-const char* fenSetupFault;
 
 static int PieceKindOfLetter(int c) {
   switch (c) {
@@ -34,16 +31,6 @@ int SetupFenPosition(BoardState& pos, const char* text) {
   SetupPosition(pos, boardGrid);
   if (result == 2) GiveBlackTheMove(pos);
   return result;
-}
-
-int ReadPlayableFen(const char* text) {
-  const int result = ReadFenBoard(text);
-  if (result < 0) return result;
-  static BoardState scratch;
-  SetupPosition(scratch, boardGrid);
-  if (result == 2) GiveBlackTheMove(scratch);
-  fenSetupFault = SetupFault(scratch);
-  return fenSetupFault ? kFenImpossible : result;
 }
 
 int ReadFenBoard(const char* text) {

@@ -7,7 +7,7 @@ enum : int {
   kFenBadRowEnd = -11,  // a rank runs past 9 files, or the last rank is not followed by a blank or tab
   kFenBadSide = -12,    // a character other than a digit, blank, tab, '-', 'w' or 'b' after the board
   kFenBadPiece = -15,   // neither a digit 1..9 nor a piece letter inside the board field
-  kFenImpossible = -20, // the board reads, but no game reaches it (fenSetupFault says why)
+  kFenImpossible = -20, // the board reads, but no game reaches it (ReadPlayableFen, rules/setup_check.h)
 };
 
 extern BoardGrid boardGrid;
@@ -17,10 +17,6 @@ extern BoardGrid boardGrid;
 // which case boardGrid must not be used. Checks syntax only. The letters are K A E H R C P, upper
 // case red, and N and B for the horse and the elephant as UCI GUIs write them.
 int ReadFenBoard(const char* text);
-// ReadFenBoard, and then kFenImpossible when the board it read is one no game reaches, so that
-// no search may start from it (SetupFault, rules/setup_check.h); fenSetupFault then says why.
-int ReadPlayableFen(const char* text);
-extern const char* fenSetupFault;
 
 // Hands the move to black on a position just set up (with red to move).
 void GiveBlackTheMove(BoardState& pos);
