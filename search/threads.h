@@ -2,9 +2,10 @@
 #pragma once
 // The thread pool: the full style's helper threads, for a search on more than one core. Each
 // helper owns a search worker (search/worker.h) and searches the same root as the main thread
-// (the one that calls Think, worker 0), some iterations skipped so that the threads spread over
-// neighbouring depths; they share only the transposition table, which is where one thread's
-// work speeds up another's. The main thread alone listens, keeps the time, reports and decides
+// (the one that calls Think, worker 0), iteration by iteration as the main thread does, told
+// apart only by the noise each draws from its own generator at the root and by the timing of
+// what they find in the table they share; the table is the only thing they share, and it is
+// where one thread's work speeds up another's. The main thread alone listens, keeps the time, reports and decides
 // the move. The classic style, and a weakened skill level, search on the main thread alone.
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,31 @@ TEST(SearchThreads, EveryCountPlaysALegalMove) {
   }
   SetThreads(1);
   SetStyle(kStyleClassic);
+}
+
+// Each worker draws numbers of its own: worker 0 those rand() gives after srand with the same
+// seed (so the full style's noise is what it was when it drew from rand()), a helper others,
+// and drawing in one thread leaves every other worker's sequence as it was.
+TEST(SearchThreads, EachWorkerHasItsOwnGenerator) {
+  SetThreads(2);
+  if (Threads() < 2) GTEST_SKIP() << "one core";
+  for (unsigned seed : {1u, 3u, 123456789u}) {
+    SeedSearchRandomness(seed);
+    SearchRandom helper = searchWorkers[1]->random;
+    int same = 0;
+    for (int i = 0; i < 1000; i++) {
+#ifdef __GLIBC__
+      ASSERT_EQ(NextSearchRandom(mainWorker.random), rand()) << seed << " draw " << i;
+#else
+      NextSearchRandom(mainWorker.random);
+#endif
+      same += NextSearchRandom(helper) == NextSearchRandom(searchWorkers[1]->random);
+    }
+    EXPECT_EQ(same, 1000);
+    SeedSearchRandomness(seed);
+    EXPECT_NE(NextSearchRandom(mainWorker.random), NextSearchRandom(searchWorkers[1]->random));
+  }
+  SetThreads(1);
 }
 
 // A flood of go, isready and stop in UCI at every thread count: each go gets its one bestmove,
