@@ -23,5 +23,12 @@ int SearchThreads();
 // at most maxDepth iterations, when there are helpers and the search is not a weakened one.
 void StartHelpers(int maxDepth);
 // Stops the helpers and waits until every one has unwound; their nodes are added to worker 0's.
-// Nothing to do when none were started.
-void StopHelpers();
+// Nothing to do when none were started: false then.
+bool StopHelpers();
+// Once the helpers have stopped: the threads vote on the move. Each thread's last finished
+// iteration gives its move (score - the lowest score + kVoteMargin) x depth votes, so deeper and
+// higher-scoring lines weigh more; worker 0's rootBestMove and line become those of the thread
+// whose move has most votes. The main thread's own choice stands when it found its move in an
+// iteration it did not finish, or a mate.
+void VoteOnBestMove();
+constexpr int kVoteMargin = 4;

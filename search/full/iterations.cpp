@@ -134,10 +134,15 @@ void FullIterations(uint32_t start, int maxDepth) {
       if (beta > kMateScore) beta = kMateScore;
     }
 
-    // Step 2. The iteration's result: stored, credited and reported.
+    // Step 2. The iteration's result: stored, credited, reported and kept for the threads' vote.
     TtStore(kBoundExact, best, depth, w.rootBestMove);
     RecordFullGoodMove(w.rootBestMove, depth);
     if (!reported) ReportRootLine(depth, best, start);
+    w.votedDepth = depth;
+    w.votedScore = best;
+    w.votedMove = w.rootBestMove;
+    w.votedPvLength = w.rootPvLength;
+    for (int i = 0; i < w.rootPvLength; i++) w.votedPv[i] = w.rootPv[i];
     // A mate found (or a game ended by rule) may have a shorter one beside it, which the pruning
     // passed over: the search deepens until no shorter one can exist, or until a mate asked for
     // is found. Analysis and pondering go on deepening.
