@@ -21,7 +21,7 @@ static int LibraryRandom(SearchWorker&) { return rand(); }
 static void FullStyleIterations(uint32_t start, int maxDepth, int helperMaxDepth) {
   StartHelpers(helperMaxDepth);
   FullIterations(start, maxDepth);
-  StopHelpers();
+  if (StopHelpers() && searchStop != kStopAndDrop) VoteOnBestMove();
 }
 
 static int WorkerRandom(SearchWorker& w) { return NextSearchRandom(w.random); }

@@ -8,8 +8,10 @@
 #include <new>
 
 #include "search/full/iterations.h"
+#include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/skill.h"
+#include "search/transposition.h"
 
 // A helper's stack: the deepest line with its move lists, with room to spare (its tables are in
 // its worker).
@@ -119,12 +121,40 @@ void StartHelpers(int maxDepth) {
   __atomic_store_n(&helpersSearching, 1, __ATOMIC_RELAXED);
 }
 
-void StopHelpers() {
-  if (!__atomic_load_n(&helpersSearching, __ATOMIC_RELAXED)) return;
+bool StopHelpers() {
+  if (!__atomic_load_n(&helpersSearching, __ATOMIC_RELAXED)) return false;
   __atomic_store_n(&helpersStop, 1, __ATOMIC_RELAXED);
   pthread_mutex_lock(&poolLock);
   while (helpersBusy) pthread_cond_wait(&poolIdle, &poolLock);
   pthread_mutex_unlock(&poolLock);
   mainWorker.nodeCount += HelperNodes();
   __atomic_store_n(&helpersSearching, 0, __ATOMIC_RELAXED);
+  return true;
+}
+
+void VoteOnBestMove() {
+  SearchWorker& main = mainWorker;
+  if (!main.votedDepth || main.votedMove != main.rootBestMove || main.votedScore >= kMateBound) return;
+  int minScore = kMateScore;
+  for (int i = 0; i < searchWorkerCount; i++) {
+    const SearchWorker& w = *searchWorkers[i];
+    if (w.votedDepth && w.votedScore < minScore) minScore = w.votedScore;
+  }
+  int64_t bestVotes = -1;
+  const SearchWorker* winner = &main;
+  for (int i = 0; i < searchWorkerCount; i++) {
+    const SearchWorker& w = *searchWorkers[i];
+    if (!w.votedDepth || Excluded(w.votedMove)) continue;
+    int64_t votes = 0;
+    for (int j = 0; j < searchWorkerCount; j++) {
+      const SearchWorker& v = *searchWorkers[j];
+      if (v.votedDepth && v.votedMove == w.votedMove) votes += int64_t(v.votedScore - minScore + kVoteMargin) * v.votedDepth;
+    }
+    // Ties go to the thread met first, the main thread before the helpers.
+    if (votes > bestVotes) bestVotes = votes, winner = &w;
+  }
+  if (winner == &main || winner->votedMove == main.rootBestMove) return;
+  main.rootBestMove = winner->votedMove;
+  main.rootPvLength = winner->votedPvLength;
+  for (int i = 0; i < winner->votedPvLength; i++) main.rootPv[i] = winner->votedPv[i];
 }

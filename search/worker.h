@@ -78,8 +78,9 @@ struct SearchWorker {
   int bestMoveChanges;
   int limitCount[kMaxPly + 1];
   // The last iteration this worker finished, for the threads' vote on the move: its depth
-  // (0: none yet in this search), score and line.
+  // (0: none yet in this search), score, move and line.
   int votedDepth, votedScore, votedPvLength;
+  Move votedMove;
   Move votedPv[kMaxPly];
   // The full style's root noise and a helper's ordering noise draw from here.
   SearchRandom random;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "protocol/post_line.h"
 #include "rules/legality.h"
 #include "search/root.h"
+#include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/threads.h"
 #include "search/transposition.h"
@@ -101,6 +103,89 @@ TEST(SearchThreads, EveryCountPlaysALegalMove) {
   }
   SetThreads(1);
   SetStyle(kStyleClassic);
+}
+
+// Each worker draws numbers of its own: worker 0 those rand() gives after srand with the same
+// seed (so the full style's noise is what it was when it drew from rand()), a helper others,
+// and drawing in one thread leaves every other worker's sequence as it was.
+TEST(SearchThreads, EachWorkerHasItsOwnGenerator) {
+  SetThreads(2);
+  if (Threads() < 2) GTEST_SKIP() << "one core";
+  for (unsigned seed : {1u, 3u, 123456789u}) {
+    SeedSearchRandomness(seed);
+    SearchRandom helper = searchWorkers[1]->random;
+    int same = 0;
+    for (int i = 0; i < 1000; i++) {
+#ifdef __GLIBC__
+      ASSERT_EQ(NextSearchRandom(mainWorker.random), rand()) << seed << " draw " << i;
+#else
+      NextSearchRandom(mainWorker.random);
+#endif
+      same += NextSearchRandom(helper) == NextSearchRandom(searchWorkers[1]->random);
+    }
+    EXPECT_EQ(same, 1000);
+    SeedSearchRandomness(seed);
+    EXPECT_NE(NextSearchRandom(mainWorker.random), NextSearchRandom(searchWorkers[1]->random));
+  }
+  SetThreads(1);
+}
+
+// The threads' vote: a move found by more threads, deeper and with higher scores wins; the main
+// thread's own choice stands for a move found in an unfinished iteration or a mate, and a move
+// left out of the search never wins.
+TEST(SearchThreads, VoteWeighsDepthAndScore) {
+  SetThreads(4);
+  if (Threads() < 4) GTEST_SKIP() << "fewer than 4 cores";
+  struct Vote {
+    int depth, score;
+    const char* move;
+  };
+  const struct {
+    const char* why;
+    Vote votes[4];  // the main thread's first
+    const char* mainNow;  // the main thread's rootBestMove at the end
+    const char* excluded;
+    const char* chosen;
+  } kCases[] = {
+      {"all agree", {{10, 20, "h2e2"}, {10, 20, "h2e2"}, {9, 25, "h2e2"}, {10, 18, "h2e2"}}, "h2e2", nullptr, "h2e2"},
+      {"three helpers outvote the main thread",
+       {{10, 20, "h2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}}, "h2e2", nullptr, "b2e2"},
+      {"deeper and higher beats more",
+       {{14, 60, "h2e2"}, {8, 0, "b2e2"}, {8, 0, "b2e2"}, {8, 4, "c3c4"}}, "h2e2", nullptr, "h2e2"},
+      {"a deeper, higher pair beats a pair",
+       {{10, 10, "h2e2"}, {10, 10, "h2e2"}, {11, 30, "b2e2"}, {11, 30, "b2e2"}}, "h2e2", nullptr, "b2e2"},
+      {"helpers that found nothing yet have no vote",
+       {{10, 10, "h2e2"}, {0, 50, "b2e2"}, {0, 50, "b2e2"}, {0, 50, "b2e2"}}, "h2e2", nullptr, "h2e2"},
+      {"a move of the unfinished iteration stands",
+       {{10, 20, "h2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}}, "c3c4", nullptr, "c3c4"},
+      {"the main thread's mate stands",
+       {{10, kMateScore - 5, "h2e2"}, {12, 20, "b2e2"}, {12, 20, "b2e2"}, {12, 20, "b2e2"}}, "h2e2", nullptr, "h2e2"},
+      {"an excluded move never wins",
+       {{10, 20, "h2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}, {10, 20, "b2e2"}}, "h2e2", "b2e2", "h2e2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    for (int i = 0; i < 4; i++) {
+      SearchWorker& w = *searchWorkers[i];
+      w.votedDepth = c.votes[i].depth;
+      w.votedScore = c.votes[i].score;
+      w.votedMove = M(c.votes[i].move);
+      w.votedPvLength = 2;
+      w.votedPv[0] = w.votedMove;
+      w.votedPv[1] = M("h9g7");
+    }
+    mainWorker.rootBestMove = M(c.mainNow);
+    excludedMoveCount = 0;
+    if (c.excluded) excludedMoves[excludedMoveCount++] = M(c.excluded);
+    VoteOnBestMove();
+    EXPECT_EQ(mainWorker.rootBestMove, M(c.chosen));
+    if (mainWorker.rootBestMove != M(c.mainNow)) {
+      ASSERT_EQ(mainWorker.rootPvLength, 2);
+      EXPECT_EQ(mainWorker.rootPv[0], M(c.chosen));
+    }
+  }
+  excludedMoveCount = 0;
+  SetThreads(1);
 }
 
 // A flood of go, isready and stop in UCI at every thread count: each go gets its one bestmove,

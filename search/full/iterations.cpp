@@ -13,21 +13,6 @@
 // Where a pass's best score fell against its window.
 enum : int { kWindowInside, kWindowLow, kWindowHigh };
 
-// Whether worker w skips the iteration of depth: never the main thread. Helper i skips the
-// iterations where (depth + phase) / size is odd, with size and phase from row (i - 1) % 20
-// below: half the helpers one depth out of step with the other half, and the others in longer
-// strides, so that the threads' iterations straddle the main thread's.
-// clang-format off
-static const int kSkipSize[20]  = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-static const int kSkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-// clang-format on
-
-static bool ThreadSkipsDepth(const SearchWorker& w, int depth) {
-  if (!w.index) return false;
-  const int row = (w.index - 1) % 20;
-  return (depth + kSkipPhase[row]) / kSkipSize[row] % 2 != 0;
-}
-
 // One pass over the root moves at depth within the window (alpha, beta). Returns the pass's
 // best score, perturbed as below; window says whether it fell inside the window, or at or
 // below alpha (rootBestMove, its line and its report are then left as they were) or at or
@@ -119,8 +104,6 @@ void FullIterations(uint32_t start, int maxDepth) {
   int stableIterations = 0;
   double changes = 0;
   for (int depth = 1; depth <= maxDepth; depth++) {
-    // Helper threads spread over the depths around the main thread's.
-    if (ThreadSkipsDepth(w, depth)) continue;
     w.rootDepth = depth;
     w.bestMoveChanges = 0;
 
@@ -151,10 +134,15 @@ void FullIterations(uint32_t start, int maxDepth) {
       if (beta > kMateScore) beta = kMateScore;
     }
 
-    // Step 2. The iteration's result: stored, credited and reported.
+    // Step 2. The iteration's result: stored, credited, reported and kept for the threads' vote.
     TtStore(kBoundExact, best, depth, w.rootBestMove);
     RecordFullGoodMove(w.rootBestMove, depth);
     if (!reported) ReportRootLine(depth, best, start);
+    w.votedDepth = depth;
+    w.votedScore = best;
+    w.votedMove = w.rootBestMove;
+    w.votedPvLength = w.rootPvLength;
+    for (int i = 0; i < w.rootPvLength; i++) w.votedPv[i] = w.rootPv[i];
     // A mate found (or a game ended by rule) may have a shorter one beside it, which the pruning
     // passed over: the search deepens until no shorter one can exist, or until a mate asked for
     // is found. Analysis and pondering go on deepening.
