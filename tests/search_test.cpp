@@ -1135,6 +1135,37 @@ TEST(Clock, FullStyleNeverLosesOnTime) {
   moveOverheadMs = kMoveOverheadMs;
 }
 
+// Full on one thread searches the same tree every time it is given the same position: an
+// analyst's "go depth" repeats, in one process (after ucinewgame) and from one run to the next.
+TEST(FullStyle, OneThreadRepeatsItsSearch) {
+  const auto search = [](EngineProcess& engine) {
+    engine.Send("ucinewgame");
+    engine.Send("position startpos moves h2e2 h9g7 h0g2 i9h9");
+    engine.Send("go depth 9");
+    std::vector<std::string> lines;
+    std::string line;
+    EXPECT_TRUE(engine.ReadUntil("bestmove", line, 120, &lines));
+    lines.push_back(line);
+    // The search's lines, without the clock's figures.
+    std::vector<std::string> shown;
+    for (const std::string& l : lines)
+      if (l.rfind("info depth", 0) == 0 || l.rfind("bestmove", 0) == 0)
+        shown.push_back(std::regex_replace(l, std::regex(" (nps|time|hashfull) [0-9]+"), ""));
+    return shown;
+  };
+  std::vector<std::string> runs[3];
+  for (int process = 0; process < 2; process++) {
+    EngineProcess engine;
+    engine.Send("uci");
+    engine.Send("setoption name Style value Full");
+    runs[process] = search(engine);
+    if (process == 0) runs[2] = search(engine);
+  }
+  ASSERT_GT(runs[0].size(), 9u);
+  EXPECT_EQ(runs[0], runs[2]) << "in one process";
+  EXPECT_EQ(runs[0], runs[1]) << "in two processes";
+}
+
 // The bench's node count at its default depth is each style's signature: it changes only with
 // that style's behaviour, and commit messages cite both. Full's moves with its shipped net too
 // (the hand-made terms' figure when the engine starts without it).
@@ -1144,7 +1175,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 294583 : 355682},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 270423 : 257877},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);
