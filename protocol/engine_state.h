@@ -74,8 +74,8 @@ struct TimeAsked {
 };
 // The one place where the style in force chooses its time manager. Classic budgets the clock
 // with MoveBudget and AbortLimit, and a time of the move's own caps both. Full takes
-// FullMoveTimes of the clock, and of a time of the move's own as a period of its own, whose
-// hard limit then caps the clock's and is its soft limit too.
+// FullMoveTimes of the clock, and a time of the move's own less the Move Overhead (the search's
+// cut margin taken out of it), which then caps the clock's hard limit and is its soft limit too.
 MoveTimes StyleMoveTimes(const TimeAsked& asked);
 // Charges a move that took elapsedMs to the clock and moves on to the next period after its last
 // move.

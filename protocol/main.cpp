@@ -12,11 +12,12 @@ static const char kUsage[] =
     "reads xboard protocol commands (or UCI or UCCI ones, when the first is uci or ucci) on\n"
     "standard input and answers on standard output. Its opening book is ../quorvex/BOOK.DAT,\n"
     "else the installed BOOK.DAT, else the one beside the program. See quorvex(6).\n"
-    "  --style classic|full  the style it plays in from the start: Classic (the default) or\n"
-    "                        Full, the stronger one (the Style option changes it later)\n";
+    "  --style classic|full  the style it plays in from the start: Classic or Full, the\n"
+    "                        stronger one (the Style option changes it later); without it\n"
+    "                        xboard starts in Classic, UCI and UCCI in Full\n";
 
 int main(int argc, char** argv) {
-  int style = kStyleClassic;
+  int style = -1;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (argc == 2 && !strcmp(arg, "--help")) {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "quorvex: unknown argument '%s' (try --help)\n", arg);
     return 2;
   }
-  SetStyle(style);
+  if (style >= 0) SetCommandLineStyle(style);
   RunFrontEnd();
   return 0;
 }

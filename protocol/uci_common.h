@@ -90,6 +90,8 @@ void StartUciEngine();
 // "ucinewgame": the start position and fresh search tables.
 void StartNewUciGame();
 
+// UCI's info lines carry "wdl W D L" after the score (its UCI_ShowWDL option, off by default).
+extern int uciShowWdl;
 // UCCI's go times are in milliseconds rather than seconds (its usemillisec option).
 extern int ucciMillisec;
 

@@ -402,6 +402,29 @@ TEST(UciGo, TimeBudget) {
     EXPECT_EQ(b.softMs, c.limit) << c.left << " " << c.moveTime;
     EXPECT_EQ(b.hardMs, c.abort) << c.left << " " << c.moveTime;
   }
+  // Full spends a time of the move's own but for the Move Overhead, its cut margin (25 ms
+  // before the hard limit) taken out of it.
+  const struct {
+    int64_t left, moveTime;
+    int overhead;
+    uint32_t limit;
+  } kFull[] = {
+      {kNoTime, 10000, 30, 9995},  // cut at 9970
+      {kNoTime, 10000, 0, 10000},  // cut at 9975: the margin stays
+      {kNoTime, 10, 30, 5},        // next to nothing
+      {300000, 1000, 30, 995},     // movetime caps the clock
+  };
+  searchStyle = kStyleFull;
+  for (const auto& c : kFull) {
+    moveOverheadMs = c.overhead;
+    GoParams go{};
+    go.timeLeftMs = c.left, go.incrementMs = kNoTime, go.movesToGo = 40, go.moveTimeMs = c.moveTime;
+    const MoveTimes b = BudgetOfGo(go);
+    EXPECT_EQ(b.softMs, c.limit) << c.moveTime << " " << c.overhead;
+    EXPECT_EQ(b.hardMs, c.limit) << c.moveTime << " " << c.overhead;
+  }
+  moveOverheadMs = kMoveOverheadMs;
+  searchStyle = kStyleClassic;
 }
 
 // The score in each protocol: centipawns, mates, and a game won or lost by the perpetual-check
@@ -518,6 +541,52 @@ TEST(FrontEnd, BannerOnlyForXboard) {
   close(fromEngine[0]);
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// How every UCI search ends: on an info line of its final depth, nodes, nps and time, whatever
+// ended it; a fixed time is spent but for the Move Overhead; the lines carry hashfull, and the
+// chances of the score with UCI_ShowWDL. The engine starts in the full style.
+TEST(UciInfo, EverySearchEndsOnItsCounts) {
+  EngineProcess engine;
+  std::string line;
+  std::vector<std::string> lines;
+  engine.Send("uci");
+  ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+  engine.Send("setoption name UCI_ShowWDL value true");
+  engine.Send("position startpos moves h2e2 h9g7");
+  const std::regex info("info depth (\\d+) seldepth \\d+ score cp -?\\d+ wdl (\\d+) (\\d+) (\\d+) nodes (\\d+) nps \\d+ "
+                        "hashfull \\d+ time (\\d+) pv( [a-i]\\d[a-i]\\d)+");
+  const auto lastLine = [&](const std::string& go, double seconds) {
+    lines.clear();
+    engine.Send(go);
+    EXPECT_TRUE(engine.ReadUntil("bestmove", line, seconds, &lines)) << go;
+    std::smatch m;
+    for (const std::string& l : lines)
+      if (l.rfind("info depth", 0) == 0 && l.find(" currmove ") == std::string::npos) {
+        EXPECT_TRUE(std::regex_match(l, m, info)) << l;
+        if (m.size() == 8) EXPECT_EQ(atoi(m[2].str().c_str()) + atoi(m[3].str().c_str()) + atoi(m[4].str().c_str()), 1000) << l;
+      }
+    EXPECT_FALSE(lines.empty()) << go;
+    std::smatch last;
+    const std::string back = lines.empty() ? "" : lines.back();
+    EXPECT_TRUE(std::regex_match(back, last, info)) << back;
+    return std::pair<long long, long long>(last.size() == 8 ? atoll(last[5].str().c_str()) : -1,
+                                           last.size() == 8 ? atoll(last[6].str().c_str()) : -1);
+  };
+  // A node limit ends mid-iteration: the last line counts the nodes of the whole search.
+  EXPECT_EQ(lastLine("go nodes 30000", 30).first, 30000);
+  // So does stop.
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
+  const auto stopped = lastLine("stop", 5);
+  EXPECT_GT(stopped.first, 0);
+  // A second of the move's own, less the 30 ms of Move Overhead, is spent to the last few.
+  const double start = EngineProcess::Now();
+  const auto timed = lastLine("go movetime 1000", 10);
+  const double took = EngineProcess::Now() - start;
+  EXPECT_GE(timed.second, 1000 - kMoveOverheadMs - 15);
+  EXPECT_GE(took, 0.95);
+  EXPECT_LT(took, 1.5);
 }
 
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:
