@@ -564,7 +564,9 @@ TEST(UciInfo, EverySearchEndsOnItsCounts) {
     for (const std::string& l : lines)
       if (l.rfind("info depth", 0) == 0 && l.find(" currmove ") == std::string::npos) {
         EXPECT_TRUE(std::regex_match(l, m, info)) << l;
-        if (m.size() == 8) EXPECT_EQ(atoi(m[2].str().c_str()) + atoi(m[3].str().c_str()) + atoi(m[4].str().c_str()), 1000) << l;
+        if (m.size() == 8) {
+          EXPECT_EQ(atoi(m[2].str().c_str()) + atoi(m[3].str().c_str()) + atoi(m[4].str().c_str()), 1000) << l;
+        }
       }
     EXPECT_FALSE(lines.empty()) << go;
     std::smatch last;
@@ -587,6 +589,29 @@ TEST(UciInfo, EverySearchEndsOnItsCounts) {
   EXPECT_GE(timed.second, 1000 - kMoveOverheadMs - 15);
   EXPECT_GE(took, 0.95);
   EXPECT_LT(took, 1.5);
+}
+
+// UCI's "d" prints the board and a FEN that sets the same board up again; "eval" the net's
+// score beside the hand-made terms.
+TEST(UciInfo, BoardAndEvaluation) {
+  const char* const kFens[] = {
+      "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w",
+      "3k5/4a4/4ba3/9/2b6/9/9/4B4/4A4/3AK1B2 b",
+      "4k4/9/9/9/9/9/9/9/9/3K5 w",
+  };
+  for (const char* fen : kFens) {
+    EngineProcess engine;
+    std::string line;
+    engine.Send("uci");
+    engine.Send(std::string("position fen ") + fen);
+    engine.Send("d");
+    ASSERT_TRUE(engine.ReadUntil("Fen: ", line, 5)) << fen;
+    EXPECT_EQ(line, std::string("Fen: ") + fen + " - - 0 1");
+    engine.Send("eval");
+    ASSERT_TRUE(engine.ReadUntil("  hand-made evaluation", line, 5)) << fen;
+    ASSERT_TRUE(engine.ReadUntil("  net ", line, 5)) << fen;
+    EXPECT_TRUE(std::regex_match(line, std::regex(" +net +-?\\d+ .*"))) << line;
+  }
 }
 
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:

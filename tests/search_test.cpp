@@ -1184,6 +1184,13 @@ TEST(Bench, NodeCountSignature) {
     ASSERT_NE(at, std::string::npos) << style.command << ": " << run.out;
     EXPECT_EQ(atoll(run.out.c_str() + at + 7), style.nodes) << style.command;
   }
+  // The engine's own "bench" is the full style's, with the totals as testing tools read them.
+  const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' bench");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t at = run.out.find("\nNodes searched  : ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(atoll(run.out.c_str() + at + 19), kStyles[1].nodes);
+  EXPECT_NE(run.out.find("\nNodes/second    : "), std::string::npos) << run.out;
 }
 
 }  // namespace
