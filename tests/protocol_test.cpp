@@ -825,7 +825,10 @@ TEST(Protocol, CommandLineArguments) {
     const char* out;  // the start of standard output
     const char* err;  // a part of standard error
   } cases[] = {
-      {"--help", 0, "usage: quorvex [--style classic|full] | --help | --version\n", ""},
+      {"--help", 0, "usage: quorvex [--style classic|full] [bench [DEPTH]] | --help | --version\n", ""},
+      {"bench 1", 0, "depth  1 nodes", ""},
+      {"bench 0", 2, "", "bench depth 0: 1 to 64"},
+      {"bench 2 3", 2, "", "unknown argument '3'"},
       {"--version", 0, "Quorvex 0.6\n", ""},
       {"-v", 2, "", "quorvex: unknown argument '-v'"},
       {"xboard", 2, "", "unknown argument 'xboard'"},
