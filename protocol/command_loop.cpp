@@ -631,6 +631,7 @@ void StartEngine() {
   runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
+  multiPvBestLast = true;
 }
 
 // After the engine's move: the reply its line expects, if the line goes that far.

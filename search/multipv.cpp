@@ -12,6 +12,7 @@
 
 int multiPvLines = 1;
 int multiPvDepth;
+bool multiPvBestLast;
 
 void SetMultiPvLines(int lines) { multiPvLines = lines < 1 ? 1 : lines > kMaxMultiPv ? kMaxMultiPv : lines; }
 
@@ -105,8 +106,8 @@ void MultiPvIterations(bool full, uint32_t start, int maxDepth, int rootMoves) {
       lines[i].multiPv = i + 1;
       lines[i].elapsedMs = GetTickCount() - start;
       lines[i].nodes = nodeCount;
-      if (reporter) reporter(lines[i]);
     }
+    for (int k = 0; k < count && reporter; k++) reporter(lines[multiPvBestLast ? count - 1 - k : k]);
     if (SearchTimed() && GetTickCount() - start > moveTimeLimit) break;
   }
   excludedMoveCount = baseExcluded;

@@ -957,14 +957,17 @@ class Listening : public testing::Test {
     Play({"h2e2"}, pos);
     EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
   }
+  // Four numbers, in the full style the selective depth, the speed and the tablebase hits up to
+  // a tab, then the line.
   static bool IsPostLine(const std::string& text) {
-    return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ [a-i][0-9][a-i][0-9].*"));
+    return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ([0-9]+ [0-9]+ 0\t)?[a-i][0-9][a-i][0-9].*"));
   }
-  // The moves of a post line after its four numbers.
+  // The moves of a post line after its numbers.
   static std::vector<Move> PostLineMoves(const std::string& text) {
-    std::istringstream in(text);
+    const size_t tab = text.find('\t');
+    std::istringstream in(tab == std::string::npos ? text : text.substr(tab + 1));
     std::string field;
-    for (int i = 0; i < 4; i++) in >> field;
+    for (int i = 0; tab == std::string::npos && i < 4; i++) in >> field;
     std::vector<Move> moves;
     while (in >> field) moves.push_back(M(field.c_str()));
     return moves;
@@ -1230,6 +1233,33 @@ TEST_F(Listening, MultiPvStatusKeepsTheDepth) {
     }
     EXPECT_GE(shown, 4) << style;
     process.Send("exit");
+    process.Send("quit");
+    EXPECT_EQ(process.Wait(10), 0) << style;
+  }
+}
+
+// XBoard takes the last line of a depth for the best: with several lines they come worst first,
+// and the move played is the last one's. Full's lines carry the selective depth and the speed,
+// as XBoard reads them before a tab; Classic's stay as they always were.
+TEST_F(Listening, XboardLinesOfADepthEndOnTheBest) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("option MultiPV=3");
+    process.Send("post");
+    process.Send("sd 4");
+    process.Send("h2e2");
+    process.Send("go");
+    skipped.clear();
+    ASSERT_TRUE(process.ReadUntil("move ", line, 30, &skipped)) << style;
+    std::vector<std::string> last;
+    for (const std::string& s : skipped)
+      if (IsPostLine(s) && atoi(s.c_str()) == 4) last.push_back(s);
+    ASSERT_EQ(last.size(), 3u) << style;
+    for (size_t i = 1; i < last.size(); i++) EXPECT_LE(atoi(last[i - 1].c_str() + 3), atoi(last[i].c_str() + 3)) << style;
+    EXPECT_EQ(MoveToText(PostLineMoves(last.back())[0]), line.substr(5)) << style;
+    const bool full = style[0] == 'F';
+    for (const std::string& s : last) EXPECT_EQ(s.find('\t') != std::string::npos, full) << style << ": " << s;
     process.Send("quit");
     EXPECT_EQ(process.Wait(10), 0) << style;
   }
