@@ -33,6 +33,7 @@
 #include "search/root.h"
 #include "search/skill.h"
 #include "search/transposition.h"
+#include "search/win_chance.h"
 #include "tests/support.h"
 
 namespace {
@@ -1164,6 +1165,23 @@ TEST(FullStyle, OneThreadRepeatsItsSearch) {
   ASSERT_GT(runs[0].size(), 9u);
   EXPECT_EQ(runs[0], runs[2]) << "in one process";
   EXPECT_EQ(runs[0], runs[1]) << "in two processes";
+}
+
+// The chances a score stands for: a thousand in all, the loss the win's mirror, the win rising
+// with the score, a mate certain.
+TEST(WinChance, ShareOfAThousand) {
+  int lastWin = -1;
+  for (int score = -2000; score <= 2000; score += 25) {
+    const WinChance c = WinChanceOfScore(score), m = WinChanceOfScore(-score);
+    EXPECT_EQ(c.win + c.draw + c.loss, 1000) << score;
+    EXPECT_GE(c.draw, 0) << score;
+    EXPECT_EQ(c.win, m.loss) << score;
+    EXPECT_GE(c.win, lastWin) << score;
+    lastWin = c.win;
+  }
+  EXPECT_EQ(WinChanceOfScore(kMateScore - 3).win, 1000);
+  EXPECT_EQ(WinChanceOfScore(-kMateScore + 4).loss, 1000);
+  EXPECT_LT(WinChanceOfScore(0).win, 500);
 }
 
 // The bench's node count at its default depth is each style's signature: it changes only with
