@@ -815,6 +815,38 @@ TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
   }
 }
 
+// The manual page names every option each protocol lists, so that it cannot fall behind the
+// option table again.
+TEST(Protocol, ManualPageNamesEveryOption) {
+  std::string page = ReadFile(QUORVEX_SOURCE_DIR "/packaging/quorvex.6.in");
+  ASSERT_FALSE(page.empty());
+  // The text as it reads: fonts, escapes and macros out, lines joined.
+  page = std::regex_replace(page, std::regex("\\\\f[BIRP]"), "");
+  page = std::regex_replace(page, std::regex("\\\\-"), "-");
+  page = std::regex_replace(page, std::regex("(^|\n)\\.[A-Z]+ ?"), "$1");
+  page = std::regex_replace(page, std::regex("[\n\"]"), " ");
+  const struct {
+    const char* input;
+    const char* pattern;  // the option's name is its first group
+  } kLists[] = {
+      {"xboard\nprotover 2\n", "feature option=\"(.+) -[a-z]+.*"},
+      {"uci\n", "option name (.+) type .*"},
+      {"ucci\n", "option ([^ ]+) type .*"},
+  };
+  for (const auto& list : kLists) {
+    const CommandRun run = RunCommand("printf '" + std::string(list.input) + "' | '" QUORVEX_ENGINE "'");
+    int names = 0;
+    for (const std::string& l : SplitLines(run.out)) {
+      std::smatch m;
+      if (!std::regex_match(l, m, std::regex(list.pattern))) continue;
+      names++;
+      EXPECT_NE(page.find(" " + m[1].str()), std::string::npos) << "the manual page does not name " << m[1] << " ("
+                                                                 << list.input << ")";
+    }
+    EXPECT_GT(names, 10) << list.input;
+  }
+}
+
 // --help and --version answer and exit; --style chooses the style the engine starts in, which
 // its option lists show as the value in force; any other argument is refused on standard error
 // with status 2, before the engine starts.
