@@ -498,11 +498,14 @@ static void ListenWhileSearching(int wait) {
 }
 
 // The root move being searched, shown past the first second of a search as it changes (UCI's
-// currmove and currmovenumber); the last one shown.
+// currmove and currmovenumber); the last one shown, and whether a search runs (perft listens too).
 static Move currentMoveShown;
+static bool goSearching;
 
 static void ReportCurrentMove() {
-  if (searchDialect != kUciDialect || !rootMoveNow || rootMoveNow == currentMoveShown || SearchElapsed() < 1000) return;
+  if (!goSearching || searchDialect != kUciDialect || !rootMoveNow || rootMoveNow == currentMoveShown ||
+      SearchElapsed() < 1000)
+    return;
   currentMoveShown = rootMoveNow;
   printf("info depth %d currmove %s currmovenumber %d\n", multiPvDepth ? multiPvDepth : rootDepth,
          WriteUciMove(rootMoveNow), rootMovesDone + 1);
@@ -612,7 +615,9 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   searchListener = ListenWhileSearching;
   reportCame = false;
   currentMoveShown = 0;
+  goSearching = true;
   const int result = Think(0);
+  goSearching = false;
   searchListener = nullptr;
   searchReporter = savedReporter;
   excludedMoveCount = 0;

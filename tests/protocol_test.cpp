@@ -577,11 +577,19 @@ TEST(UciInfo, EverySearchEndsOnItsCounts) {
   };
   // A node limit ends mid-iteration: the last line counts the nodes of the whole search.
   EXPECT_EQ(lastLine("go nodes 30000", 30).first, 30000);
-  // So does stop.
+  // So does stop; past the first second the root move searched is shown as it changes.
   engine.Send("go infinite");
   ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
+  usleep(1300000);
   const auto stopped = lastLine("stop", 5);
   EXPECT_GT(stopped.first, 0);
+  int shown = 0;
+  for (const std::string& l : lines)
+    if (l.find(" currmove ") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(l, std::regex("info depth \\d+ currmove [a-i]\\d[a-i]\\d currmovenumber \\d+"))) << l;
+      shown++;
+    }
+  EXPECT_GT(shown, 0);
   // A second of the move's own, less the 30 ms of Move Overhead, is spent to the last few.
   const double start = EngineProcess::Now();
   const auto timed = lastLine("go movetime 1000", 10);
