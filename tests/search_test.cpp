@@ -1147,10 +1147,10 @@ TEST(FullStyle, OneThreadRepeatsItsSearch) {
     std::string line;
     EXPECT_TRUE(engine.ReadUntil("bestmove", line, 120, &lines));
     lines.push_back(line);
-    // The search's lines, without the clock's figures.
+    // The search's lines, without the clock's figures (nor the root moves shown past a second).
     std::vector<std::string> shown;
     for (const std::string& l : lines)
-      if (l.rfind("info depth", 0) == 0 || l.rfind("bestmove", 0) == 0)
+      if ((l.rfind("info depth", 0) == 0 && l.find(" currmove ") == std::string::npos) || l.rfind("bestmove", 0) == 0)
         shown.push_back(std::regex_replace(l, std::regex(" (nps|time|hashfull) [0-9]+"), ""));
     return shown;
   };
