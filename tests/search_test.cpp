@@ -1146,12 +1146,16 @@ TEST(FullStyle, OneThreadRepeatsItsSearch) {
     std::vector<std::string> lines;
     std::string line;
     EXPECT_TRUE(engine.ReadUntil("bestmove", line, 120, &lines));
-    lines.push_back(line);
-    // The search's lines, without the clock's figures (nor the root moves shown past a second).
+    // Each depth's last line, without the clock's figures: past a second a search also shows
+    // the root move it is on and a new best move found mid-iteration, as the clock has it.
     std::vector<std::string> shown;
-    for (const std::string& l : lines)
-      if ((l.rfind("info depth", 0) == 0 && l.find(" currmove ") == std::string::npos) || l.rfind("bestmove", 0) == 0)
-        shown.push_back(std::regex_replace(l, std::regex(" (nps|time|hashfull) [0-9]+"), ""));
+    for (const std::string& l : lines) {
+      if (l.rfind("info depth", 0) != 0 || l.find(" currmove ") != std::string::npos) continue;
+      const std::string depth = l.substr(0, l.find(" seldepth"));
+      if (!shown.empty() && shown.back().rfind(depth + " ", 0) == 0) shown.pop_back();
+      shown.push_back(std::regex_replace(l, std::regex(" (nps|time|hashfull) [0-9]+"), ""));
+    }
+    shown.push_back(line);
     return shown;
   };
   std::vector<std::string> runs[3];
