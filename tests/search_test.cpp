@@ -1146,15 +1146,21 @@ TEST(FullStyle, OneThreadRepeatsItsSearch) {
     std::vector<std::string> lines;
     std::string line;
     EXPECT_TRUE(engine.ReadUntil("bestmove", line, 120, &lines));
-    // Each depth's last line, without the clock's figures: past a second a search also shows
-    // the root move it is on and a new best move found mid-iteration, as the clock has it.
+    // Each depth's last line without its counts (past a second a search also shows the root
+    // move it is on and a new best move found mid-iteration, with the nodes of that moment, as
+    // the clock has it), then the search's final count of nodes and its move.
     std::vector<std::string> shown;
+    std::string last;
     for (const std::string& l : lines) {
       if (l.rfind("info depth", 0) != 0 || l.find(" currmove ") != std::string::npos) continue;
       const std::string depth = l.substr(0, l.find(" seldepth"));
       if (!shown.empty() && shown.back().rfind(depth + " ", 0) == 0) shown.pop_back();
-      shown.push_back(std::regex_replace(l, std::regex(" (nps|time|hashfull) [0-9]+"), ""));
+      shown.push_back(std::regex_replace(l, std::regex(" (nodes|nps|time|hashfull) [0-9]+"), ""));
+      last = l;
     }
+    std::smatch nodes;
+    EXPECT_TRUE(std::regex_search(last, nodes, std::regex(" nodes [0-9]+ "))) << last;
+    shown.push_back(nodes.str());
     shown.push_back(line);
     return shown;
   };
