@@ -823,6 +823,25 @@ TEST(Protocol, PonderMoveAndHintAfterEveryMove) {
   }
 }
 
+// A table larger than the machine's memory is refused and said, the table left as it was (on a
+// machine with less than the 64 GB the largest table takes).
+TEST(Options, HashBeyondTheMachineIsRefused) {
+  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+  if (memory >= 65536.0 * 1048576.0) GTEST_SKIP() << "the machine holds the largest table";
+  const CommandRun uci = RunCommand("printf 'uci\nsetoption name Hash value 65536\nuci\n' | '" QUORVEX_ENGINE "'");
+  EXPECT_NE(uci.out.find("\ninfo string no table of 65536 MB: the machine has not the memory; the table is unchanged\n"),
+            std::string::npos) << uci.out;
+  // Both lists show the table as it was.
+  const std::string listed = "option name Hash type spin default 16 min 1 max 65536\n";
+  const size_t first = uci.out.find(listed);
+  EXPECT_NE(first, std::string::npos) << uci.out;
+  EXPECT_NE(uci.out.find(listed, first + 1), std::string::npos) << uci.out;
+  const CommandRun xboard = RunCommand("printf 'xboard\nmemory 65536\nmemory 64\n' | '" QUORVEX_ENGINE "'");
+  EXPECT_NE(xboard.out.find("\nError (not enough memory, the table stays 16 MB): memory 65536\n"), std::string::npos)
+      << xboard.out;
+  EXPECT_EQ(xboard.out.find("memory 64\n"), std::string::npos) << xboard.out;
+}
+
 // The manual page names every option each protocol lists, so that it cannot fall behind the
 // option table again.
 TEST(Protocol, ManualPageNamesEveryOption) {
