@@ -328,6 +328,7 @@ void StartUciEngine() {
   bookRefusalReporter = ReportBookRefused;
   // The protocols the xboard engine predates play the strong style from the start.
   StartInStyle(kStyleFull);
+  multiPvBestLast = false;
   StartEngineState();
 }
 

@@ -32,6 +32,8 @@ TEST(MultiPv, LinesAreDistinctLegalAndSorted) {
   BuildKeyTables();
   BookCount = 0;
   searchListener = nullptr;
+  // Best first, as UCI numbers them (the xboard front end, started by another test, turns it).
+  multiPvBestLast = false;
   ResetSearchLimits();
   moveTimeLimit = 0xFFFFFFFFu;
   struct Case {
