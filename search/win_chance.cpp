@@ -6,11 +6,11 @@
 #include "search/search_state.h"
 
 // The curve's midpoint and width in search units: a score of kWinMidpoint wins half its games.
-// Fitted by tools/fit-wdl (every 8th ply past the 16th, 5000 nodes a position) to 170 games of
-// Full against itself at 10 s + 0.1 (4143 positions; the side to move won 884, drew 2733, lost
-// 526): a = 479.75 cp, b = 203 cp. Even positions are mostly drawn at this strength.
-constexpr double kWinMidpoint = 119.94;
-constexpr double kWinWidth = 50.75;
+// Fitted by tools/fit-wdl (every 8th ply past the 16th, 5000 nodes a position) to 504 games of
+// Full against itself at 10 s + 0.1 (12186 positions; the side to move won 2811, drew 7486, lost
+// 1889): a = 448 cp, b = 205.5 cp. Even positions are mostly drawn at this strength.
+constexpr double kWinMidpoint = 112.0;
+constexpr double kWinWidth = 51.375;
 
 static double WinShare(double score) { return 1.0 / (1.0 + std::exp((kWinMidpoint - score) / kWinWidth)); }
 
