@@ -24,6 +24,7 @@
 #include "search/search_state.h"
 #include "search/style.h"
 #include "search/threads.h"
+#include "search/transposition.h"
 
 // Reads a decimal number the way "%d" does (blanks, a sign, at least one digit), saturating at
 // the int range instead of overflowing.
@@ -168,11 +169,14 @@ static void SetVariant(const char* line) {
   if (n != 7 || strncmp(name, "xiangqi", 7)) printf("Error (unsupported variant): %s\n", line);
 }
 
-// "memory N": the table takes what fits in N MB within its range; a size out of range is said.
+// "memory N": the table takes what fits in N MB within its range; a size out of range is said,
+// and so is one the machine has not the memory for.
 static void SetMemory(int megabytes) {
   const int taken = SetHashMegabytes(megabytes);
   if (megabytes < 1 || megabytes > kMaxHashMegabytes)
     printf("Error (out of range, the table takes %d MB): memory %d\n", taken, megabytes);
+  else if (taken != TtSizeFor(megabytes))
+    printf("Error (not enough memory, the table stays %d MB): memory %d\n", taken, megabytes);
 }
 
 // "cores N": the threads a search takes, at most the cores the engine may run on; a count cut
@@ -677,6 +681,7 @@ void StartEngine() {
   runQueuedLines = false;
   searchListener = Listen;
   searchReporter = ReportIteration;
+  multiPvBestLast = true;
 }
 
 // After the engine's move: the reply its line expects, if the line goes that far.

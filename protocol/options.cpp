@@ -21,6 +21,7 @@
 #include "search/transposition.h"
 
 int uciRankBase;
+int uciShowWdl;
 int ucciMillisec;
 void (*newGameAction)();
 
@@ -53,10 +54,30 @@ void ClearHash() {
 void SetPonderEnabled(int on) { ponderEnabled = on != 0; }
 int PonderEnabled() { return ponderEnabled; }
 
-void SetStyle(int style) { searchStyle = style == kStyleFull ? kStyleFull : kStyleClassic; }
-int Style() { return searchStyle; }
+// The style set, and whether the command line gave it. The search plays Classic while the
+// strength is limited: the Elo table was measured with it, so an Elo means the same whatever
+// the style set.
+static int styleSet = kStyleClassic;
+static bool styleFromCommandLine;
+static int strengthLimited;
+static void ApplyStyle() { searchStyle = strengthLimited ? kStyleClassic : styleSet; }
 
-const char* EngineName() { return StyleInForce().engineName; }
+void SetStyle(int style) {
+  styleSet = style == kStyleFull ? kStyleFull : kStyleClassic;
+  ApplyStyle();
+}
+int Style() { return styleSet; }
+
+void SetCommandLineStyle(int style) {
+  SetStyle(style);
+  styleFromCommandLine = true;
+}
+
+void StartInStyle(int protocolStyle) {
+  if (!styleFromCommandLine) SetStyle(protocolStyle);
+}
+
+const char* EngineName() { return StyleRecord(styleSet).engineName; }
 
 bool ParseStyle(const char* text, int& style) {
   if (!strcasecmp(text, "Classic")) {
@@ -75,7 +96,6 @@ int MoveOverhead() { return moveOverheadMs; }
 // The level set, and the strength asked for in Elo; the search plays the level the Elo maps to
 // while the strength is limited, else the level set.
 static int skillSet = kSkillMax;
-static int strengthLimited;
 static int eloWanted = kEloMax;
 static void ApplyStrength() { SetSkillLevel(strengthLimited ? SkillForElo(eloWanted) : skillSet); }
 
@@ -88,6 +108,7 @@ int Skill() { return skillSet; }
 void SetStrengthLimited(int on) {
   strengthLimited = on != 0;
   ApplyStrength();
+  ApplyStyle();
 }
 int StrengthLimited() { return strengthLimited; }
 void SetElo(int elo) {
@@ -129,8 +150,8 @@ static OptionResult SetHashText(const char* text) {
   if (*text < '0' || *text > '9') return kOptionSet;
   for (; *text >= '0' && *text <= '9'; text++)
     if (mb < INT64_MAX / 100) mb = mb * 10 + (*text - '0');
-  SetHashMegabytes(mb > 1 << 20 ? 1 << 20 : int(mb));
-  return kOptionSet;
+  const int megabytes = mb > 1 << 20 ? 1 << 20 : int(mb);
+  return SetHashMegabytes(megabytes) == TtSizeFor(megabytes) ? kOptionSet : kOptionBadValue;
 }
 static void ClearHashNow(int) { ClearHash(); }
 static OptionResult SetBookFileText(const char* path) { return SetBookFile(path) ? kOptionSet : kOptionTooLong; }
@@ -153,6 +174,8 @@ static int Variant() { return 0; }
 static OptionResult SetVariantText(const char* text) { return strcasecmp(text, "xiangqi") ? kOptionBadValue : kOptionSet; }
 static int RanksFromOne() { return uciRankBase; }
 static void SetRanksFromOne(int on) { uciRankBase = on ? 1 : 0; }
+static int ShowWdl() { return uciShowWdl; }
+static void SetShowWdl(int on) { uciShowWdl = on != 0; }
 static int Millisec() { return ucciMillisec; }
 static void SetMillisec(int on) { ucciMillisec = on != 0; }
 static void StartNewGameNow(int) {
@@ -206,7 +229,8 @@ static OptionResult SetRuleMovesText(const char* text) {
 // clang-format off
 static constexpr EngineOption kOptions[] = {
   // names: xboard, UCI, UCCI           listed  kind            start min max  choices                refusal
-  {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, kMaxHashMegabytes, {},                   nullptr,
+  {{nullptr, "Hash", "hashsize|Hash"},  {0, 1, 4},  kSpinOption,   0, 1, kMaxHashMegabytes, {},
+   "no table of %s MB: the machine has not the memory; the table is unchanged",
    HashMegabytes, nullptr, SetHashText, nullptr},
   {{"Clear table", "Clear Hash", nullptr}, {4, 2, 0}, kButtonOption, 0, 0, 0, {},                  nullptr,
    nullptr, ClearHashNow, nullptr, nullptr},
@@ -251,6 +275,9 @@ static constexpr EngineOption kOptions[] = {
    nullptr, nullptr, SetNetFileText, NetFile},
   {{"Rule moves", "RuleMoves", "rulemoves"}, {12, 17, 16}, kSpinOption, 0, 0, kMaxRuleMoves, {},       "no move limit %s",
    RuleMoves, nullptr, SetRuleMovesText, nullptr},
+  // The chances of a win, a draw and a loss beside every score of the info lines.
+  {{nullptr, "UCI_ShowWDL", nullptr},   {0, 18, 0}, kCheckOption,  0, 0, 1,    {},                    nullptr,
+   ShowWdl, SetShowWdl, nullptr, nullptr},
   // A name UCCI adapters pass on from UCI: the engine plays xiangqi.
   {{nullptr, nullptr, "UCI_Variant"},   {0, 0, 0},  kIgnoredOption, 0, 0, 0,   {},                    nullptr,
    nullptr, nullptr, nullptr, nullptr},

@@ -7,6 +7,8 @@
 // Ranks as the GUI numbers them in move text (UCI's RanksFromOne): 0 for 0..9 ("h2e2", the
 // engine's own), 1 for 1..10 ("h3e3", "h10g8"), as multi-variant GUIs write them.
 extern int uciRankBase;
+// UCI's info lines carry "wdl W D L" after the score (its UCI_ShowWDL option, off by default).
+extern int uciShowWdl;
 // UCCI's go times are in milliseconds rather than seconds (its usemillisec option).
 extern int ucciMillisec;
 // What UCCI's newgame button does: its front end sets it (a new game on the start position).
@@ -21,9 +23,10 @@ bool SetBookFile(const char* path);
 // The book file set, "" when none is.
 const char* BookFile();
 // Sizes the transposition table to the largest power of two entries that fits in megabytes
-// MB (1 MB to 2 GB, a size beyond taken as the nearer end); the default is 16 MB. Returns the
-// size in MB.
-constexpr int kMaxHashMegabytes = 2048;
+// MB (1 MB to 64 GB, a size beyond taken as the nearer end); the default is 16 MB. A table
+// larger than the machine's memory, or one the system refuses, leaves the table as it was.
+// Returns the size in MB.
+constexpr int kMaxHashMegabytes = 65536;
 int SetHashMegabytes(int megabytes);
 int HashMegabytes();
 // The table is kept from one move to the next (1) or cleared before each search (0, the
@@ -34,9 +37,15 @@ void ClearHash();
 // Thinking on the opponent's time after the engine's move (off by default).
 void SetPonderEnabled(int on);
 int PonderEnabled();
-// The search style, kStyleClassic (the default) or kStyleFull.
+// The search style set, kStyleClassic or kStyleFull; the search plays Classic while the
+// strength is limited (SetStrengthLimited), whatever is set.
 void SetStyle(int style);
 int Style();
+// The style the command line gives (--style), which every front end then keeps.
+void SetCommandLineStyle(int style);
+// A front end's own start style: xboard starts in Classic, UCI and UCCI in Full, unless the
+// command line gave one.
+void StartInStyle(int protocolStyle);
 // The name the engine gives itself to the GUI: "Quorvex 0.6", and "Quorvex 0.6 Full" in the full
 // style, so that a GUI's lists and game records tell the two apart.
 const char* EngineName();
@@ -49,7 +58,8 @@ int Skill();
 // for anything that is not a number.
 bool ParseSkill(const char* text, int& level);
 // Play at a strength in Elo (off by default): the skill level whose measured Elo is the nearest
-// at or below the one set (kEloMin..kEloMax, default kEloMax) instead of the level set.
+// at or below the one set (kEloMin..kEloMax, default kEloMax) instead of the level set, in the
+// classic style the levels were measured in.
 void SetStrengthLimited(int on);
 int StrengthLimited();
 void SetElo(int elo);

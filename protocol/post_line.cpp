@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "search/style.h"
+
 int postEnabled;
 
 int PostScore(int score) {
@@ -32,9 +34,18 @@ void FormatMoves(char* buf, const Move* moves, int count) {
 
 void PrintPostLine(const SearchReport& r) {
   if (!postEnabled) return;
-  char moves[kMaxPly * 5 + 1], line[kMaxPly * 5 + 64];
+  char moves[kMaxPly * 5 + 1], line[kMaxPly * 5 + 96];
   FormatMoves(moves, r.pv, r.pvLength);
-  FormatPostLine(line, sizeof line, r.depth, PostScore(r.score), r.elapsedMs, r.nodes, moves);
+  if (StyleOfSearch().postsSelDepth) {
+    // XBoard reads the numbers between the nodes and a tab before the line: the first as the
+    // selective depth, the next as the speed, the last as tablebase hits (none here).
+    char more[kMaxPly * 5 + 48];
+    const uint64_t nps = uint64_t(r.nodes) * 1000 / (r.elapsedMs ? r.elapsedMs : 1);
+    snprintf(more, sizeof more, "%d %llu 0\t%s", r.selDepth, (unsigned long long)nps, moves);
+    FormatPostLine(line, sizeof line, r.depth, PostScore(r.score), r.elapsedMs, r.nodes, more);
+  } else {
+    FormatPostLine(line, sizeof line, r.depth, PostScore(r.score), r.elapsedMs, r.nodes, moves);
+  }
   fputs(line, stdout);
   fflush(stdout);
 }

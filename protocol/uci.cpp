@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/position.h"
 #include "protocol/options.h"
+#include "protocol/position_report.h"
 #include "protocol/uci_common.h"
 
 static void PrintIdentity() {
@@ -87,6 +89,10 @@ bool ExecuteUciLine(char* line) {
       SetUpUciPosition(tokens + i, n + 1);
     } else if (SameWord(word, "go")) {
       Go(rest, n);
+    } else if (SameWord(word, "d")) {
+      PrintBoard(position);
+    } else if (SameWord(word, "eval")) {
+      PrintEvaluation();
     } else if (SameWord(word, "quit")) {
       return false;
     } else if (SameWord(word, "stop") || SameWord(word, "ponderhit") || SameWord(word, "debug") ||

@@ -18,12 +18,13 @@
 #include "rules/movegen.h"
 #include "rules/perft.h"
 #include "rules/setup_check.h"
+#include "search/multipv.h"
 #include "search/reply.h"
 #include "search/root_moves.h"
 #include "search/root.h"
 #include "search/style.h"
 #include "search/transposition.h"
-
+#include "search/win_chance.h"
 
 int SplitTokens(char* line, char** tokens, int max) {
   int count = 0;
@@ -326,6 +327,9 @@ void StartUciEngine() {
   KeepLongLines(true);
   bookReportOn = 0;
   bookRefusalReporter = ReportBookRefused;
+  // The protocols the xboard engine predates play the strong style from the start.
+  StartInStyle(kStyleFull);
+  multiPvBestLast = false;
   StartEngineState();
 }
 
@@ -530,6 +534,8 @@ static int LookBehindQueue(const char* text) {
   return kind == kLineQuit ? -1 : 0;
 }
 
+static void ReportCurrentMove();
+
 // Reads what may come while the engine thinks, the whole queue and behind it, oldest first, so
 // that nothing that must act at once is ever stuck behind a line that waits: "isready" is
 // answered, "stop", "ponderhit" and "quit" act (see ActAtOnce). Any other command waits for the
@@ -539,6 +545,7 @@ static int LookBehindQueue(const char* text) {
 // line comes. The end of input ends the search with its move, whatever waits: no GUI is left
 // to stop it.
 static void ListenWhileSearching(int wait) {
+  ReportCurrentMove();
   if (wait) {
     fflush(stdout);
     WaitForInput();
@@ -577,26 +584,78 @@ static void ListenWhileSearching(int wait) {
   if (InputEnded()) StopSearch(kStopAndPlay);
 }
 
-// One "info" line per iteration.
-static void ReportIteration(const SearchReport& r) {
-  char score[32];
+// The root move being searched, shown past the first second of a search as it changes (UCI's
+// currmove and currmovenumber); the last one shown, and whether a search runs (perft listens too).
+static Move currentMoveShown;
+static bool goSearching;
+
+static void ReportCurrentMove() {
+  if (!goSearching || searchDialect != kUciDialect || !mainWorker.rootMoveNow || mainWorker.rootMoveNow == currentMoveShown ||
+      SearchElapsed() < 1000)
+    return;
+  currentMoveShown = mainWorker.rootMoveNow;
+  printf("info depth %d currmove %s currmovenumber %d\n", multiPvDepth ? multiPvDepth : mainWorker.rootDepth,
+         WriteUciMove(mainWorker.rootMoveNow), mainWorker.rootMovesDone + 1);
+  fflush(stdout);
+}
+
+// The last line reported of the running search (the best of several), repeated with the final
+// counts once it ends.
+static SearchReport lastReport;
+static bool reportCame;
+
+// One "info" line: the score and the line are left out when withLine is false.
+static void PrintInfo(const SearchReport& r, bool withLine) {
+  char score[48];
   if (searchDialect == kUciDialect)
     FormatUciScore(score, sizeof score, r.score);
   else
     FormatUcciScore(score, sizeof score, r.score);
+  if (searchDialect == kUciDialect && uciShowWdl) {
+    const WinChance c = WinChanceOfScore(r.score);
+    const size_t n = strlen(score);
+    snprintf(score + n, sizeof score - n, " wdl %d %d %d", c.win, c.draw, c.loss);
+  }
   const uint32_t ms = r.elapsedMs;
   const uint64_t nps = uint64_t(r.nodes) * 1000 / (ms ? ms : 1);
-  if (searchDialect == kUciDialect && r.multiPv)
-    printf("info depth %d seldepth %d multipv %d score %s nodes %lld nps %llu time %u pv", r.depth, r.selDepth, r.multiPv,
-           score, (long long)r.nodes, (unsigned long long)nps, ms);
-  else if (searchDialect == kUciDialect)
-    printf("info depth %d seldepth %d score %s nodes %lld nps %llu time %u pv", r.depth, r.selDepth, score,
-           (long long)r.nodes, (unsigned long long)nps, ms);
-  else
-    printf("info depth %d score %s time %u nodes %lld pv", r.depth, score, ms, (long long)r.nodes);
-  for (int i = 0; i < r.pvLength; i++) printf(" %s", WriteUciMove(r.pv[i]));
+  if (searchDialect == kUciDialect) {
+    printf("info depth %d seldepth %d", r.depth, r.selDepth);
+    if (withLine && r.multiPv) printf(" multipv %d", r.multiPv);
+    if (withLine) printf(" score %s", score);
+    printf(" nodes %lld nps %llu hashfull %d time %u", (long long)r.nodes, (unsigned long long)nps, TtHashfull(), ms);
+  } else {
+    printf("info depth %d", r.depth);
+    if (withLine) printf(" score %s", score);
+    printf(" time %u nodes %lld", ms, (long long)r.nodes);
+  }
+  if (withLine) {
+    printf(" pv");
+    for (int i = 0; i < r.pvLength; i++) printf(" %s", WriteUciMove(r.pv[i]));
+  }
   printf("\n");
   fflush(stdout);
+}
+
+// One "info" line per iteration.
+static void ReportIteration(const SearchReport& r) {
+  if (r.multiPv <= 1) {
+    lastReport = r;
+    reportCame = true;
+  }
+  PrintInfo(r, true);
+}
+
+// The search's last line, with its final depth, nodes and time: a search stopped, cut by its
+// nodes or its time ends on it as one that finished does, for GUIs and match tools that read
+// the counts off the last line. The line is left out when the move played is not its first.
+static void ReportSearchEnd() {
+  if (!reportCame || mainWorker.rootDepth < 1) return;
+  SearchReport r = lastReport;
+  r.multiPv = lastReport.multiPv ? 1 : 0;
+  r.nodes = mainWorker.nodeCount;
+  r.elapsedMs = SearchElapsed();
+  if (mainWorker.selDepth > r.selDepth) r.selDepth = mainWorker.selDepth;
+  PrintInfo(r, r.pvLength > 0 && r.pv[0] == mainWorker.rootBestMove);
 }
 
 // Bans, for the search about to run, the moves not in a searchmoves list (when one was given)
@@ -642,7 +701,11 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
   const SearchReporter savedReporter = searchReporter;
   searchReporter = ReportIteration;
   searchListener = ListenWhileSearching;
+  reportCame = false;
+  currentMoveShown = 0;
+  goSearching = true;
   const int result = Think(0);
+  goSearching = false;
   searchListener = nullptr;
   searchReporter = savedReporter;
   excludedMoveCount = 0;
@@ -652,6 +715,7 @@ void RunGoSearch(const GoParams& go, UciDialect dialect) {
     printf(dialect == kUciDialect ? "info depth 0 score mate 0\nbestmove (none)\n" : "info depth 0 score -10000\nnobestmove\n");
     return;
   }
+  ReportSearchEnd();
   // A book move is played unsearched: no root move was counted.
   if (rootMoveTotal == 0) printf("info string book move\n");
   printf("bestmove %s", WriteUciMove(mainWorker.rootBestMove));

@@ -88,7 +88,6 @@ void StartUciEngine();
 // "ucinewgame": the start position and fresh search tables.
 void StartNewUciGame();
 
-
 struct EngineOption;
 // The options the dialect lists, as "option name NAME type ..." (UCCI: "option NAME type ...")
 // lines in its order.

@@ -9,6 +9,7 @@
 
 int multiPvLines = 1;
 int multiPvDepth;
+bool multiPvBestLast;
 
 void SetMultiPvLines(int lines) { multiPvLines = lines < 1 ? 1 : lines > kMaxMultiPv ? kMaxMultiPv : lines; }
 
@@ -101,8 +102,8 @@ void MultiPvIterations(const SearchStyle& style, uint32_t start, int maxDepth, i
       lines[i].multiPv = i + 1;
       lines[i].elapsedMs = GetTickCount() - start;
       lines[i].nodes = w.nodeCount;
-      if (reporter) reporter(lines[i]);
     }
+    for (int k = 0; k < count && reporter; k++) reporter(lines[multiPvBestLast ? count - 1 - k : k]);
     if (SearchTimed() && GetTickCount() - start > moveTimeLimit) break;
   }
   excludedMoveCount = baseExcluded;

@@ -15,6 +15,10 @@ void SetMultiPvLines(int lines);
 // deepens from depth 1 again (on the table's work), so rootDepth falls back meanwhile; a status
 // line says this one, as a GUI takes a lower depth than the lines shown for a new search.
 extern int multiPvDepth;
+// The lines of a depth are reported worst first, the best last, as XBoard reads them (it takes
+// the last line of a depth for the best: its status bar and its "best" exclusion); otherwise
+// best first, as UCI's multipv numbers run. Set by the xboard front end.
+extern bool multiPvBestLast;
 // Searches the root for the lines wanted (at most the root moves not excluded), deepening to at
 // most maxDepth, with the style's own iterations (and helper threads, for the full style); then
 // rootBestMove and the root line are those of the best line. Within the search's limits as the

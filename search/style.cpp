@@ -28,16 +28,18 @@ static int WorkerRandom(SearchWorker& w) { return NextSearchRandom(w.random); }
 
 static const SearchStyle kClassicStyle = {
     "Quorvex 0.6", ClassicStyleIterations, AlphaBeta, LibraryRandom, ClassicMoveTimes, SearchLineReply,
-    kAbortPastRunaway, false,
+    kAbortPastRunaway, false, false,
 };
 static const SearchStyle kFullStyle = {
     "Quorvex 0.6 Full", FullStyleIterations, FullAlphaBeta, WorkerRandom, FullStyleMoveTimes, ExpectedReply,
-    kAbortAtHardLimit, true,
+    kAbortAtHardLimit, true, true,
 };
 
 static const SearchStyle* styleOfSearch = &kClassicStyle;
 
-const SearchStyle& StyleInForce() { return searchStyle == kStyleFull ? kFullStyle : kClassicStyle; }
+const SearchStyle& StyleRecord(int style) { return style == kStyleFull ? kFullStyle : kClassicStyle; }
+
+const SearchStyle& StyleInForce() { return StyleRecord(searchStyle); }
 
 const SearchStyle& StyleOfSearch() { return *styleOfSearch; }
 

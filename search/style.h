@@ -29,8 +29,13 @@ struct SearchStyle {
   int abortPolicy;
   // The table is kept from one search to the next whatever the option says.
   bool keepsTable;
+  // The xboard post line carries the selective depth and the speed (the classic line is as it
+  // always was).
+  bool postsSelDepth;
 };
 
+// The record of a style (kStyleClassic or kStyleFull).
+const SearchStyle& StyleRecord(int style);
 // The style the next search takes: the Style option in force (searchStyle).
 const SearchStyle& StyleInForce();
 // The style the running (or last) search took.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/time_manager.h"
 
+#include "search/search_state.h"
+
 int moveOverheadMs = kMoveOverheadMs;
 
 int MoveBudget(int toGo, int leftMs, int incMs) {
@@ -62,8 +64,12 @@ MoveTimes FullStyleMoveTimes(const TimeAsked& asked) {
   MoveTimes t{UINT32_MAX, UINT32_MAX};
   if (asked.clock) t = FullMoveTimes(asked.movesToGo, asked.timeLeftMs, asked.incrementMs, asked.ownPeriod);
   if (asked.moveTimeMs >= 0) {
-    const MoveTimes own = FullMoveTimes(1, asked.moveTimeMs, 0, true);
-    if (own.hardMs < t.hardMs) t.hardMs = own.hardMs;
+    // A time of the move's own is the user's to spend: only the GUI's lag is kept back. The
+    // search is cut its margin before the hard limit, and that margin comes out of the lag.
+    int64_t own = int64_t(asked.moveTimeMs) - moveOverheadMs + kHardLimitMarginMs;
+    if (own > asked.moveTimeMs) own = asked.moveTimeMs;
+    if (own < 5) own = 5;
+    if (uint32_t(own) < t.hardMs) t.hardMs = uint32_t(own);
     t.softMs = t.hardMs;
   }
   return t;

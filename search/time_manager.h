@@ -45,6 +45,7 @@ struct TimeAsked {
 // Each style's time manager (the style's record, search/style.h, names its own). Classic budgets
 // the clock with MoveBudget and AbortLimit, and a time of the move's own caps both.
 MoveTimes ClassicMoveTimes(const TimeAsked& asked);
-// Full takes FullMoveTimes of the clock, and of a time of the move's own as a period of its own,
-// whose hard limit then caps the clock's and is its soft limit too.
+// Full takes FullMoveTimes of the clock, and a time of the move's own less the Move Overhead (the
+// search's cut margin taken out of it), which then caps the clock's hard limit and is its soft
+// limit too.
 MoveTimes FullStyleMoveTimes(const TimeAsked& asked);

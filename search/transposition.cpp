@@ -2,6 +2,7 @@
 #include "search/transposition.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -41,15 +42,36 @@ void TtNewSearch() { ttAge++; }
 
 int TtMegabytes() { return int(((uint64_t(ttMask) + 1) * sizeof(TtEntry)) >> 20); }
 
-int TtResize(int megabytes) {
+// The bits of a table that fits in megabytes MB, within the sizes the table takes.
+static int TableBits(int megabytes) {
   int bits = kTtMinBits;
   while (bits < kTtMaxBits && (uint64_t(sizeof(TtEntry)) << (bits + 1)) <= (uint64_t(megabytes > 0 ? megabytes : 0) << 20)) bits++;
+  return bits;
+}
+
+int TtSizeFor(int megabytes) { return int((uint64_t(sizeof(TtEntry)) << TableBits(megabytes)) >> 20); }
+
+// The machine's memory in bytes (0 when it cannot be told).
+static uint64_t MachineMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+}
+
+int TtResize(int megabytes) {
+  const int bits = TableBits(megabytes);
   const size_t bytes = sizeof(TtEntry) << bits;
   TtEntry* table = defaultTable;
   void* mapped = nullptr;
   if (bits > kTtBits) {
+    // Clearing a table touches every page of it: one the machine cannot hold would be killed.
+    const uint64_t memory = MachineMemory();
+    if (memory && bytes > memory) return TtMegabytes();
     mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return TtMegabytes();
+#ifdef MADV_HUGEPAGE
+    // Large pages where the system gives them on request: a probe then seldom misses the TLB.
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+#endif
     table = static_cast<TtEntry*>(mapped);
     AskLargePages(mapped, bytes);
   }
@@ -128,6 +150,15 @@ int TtProbe(int alpha, int beta, int depth, int& hashMove, bool matesNeedDepth) 
   if (bound == kBoundLower) return s >= beta ? s : kNoScore;
   if (bound == kBoundUpper) return s <= alpha ? s : kNoScore;
   return s;
+}
+
+int TtHashfull() {
+  int used = 0;
+  for (uint32_t slot = 0; slot < 1000; slot++) {
+    const uint64_t d = LoadWord(transpositionTable[slot].data);
+    used += d != 0 && DataAge(d) == ttAge;
+  }
+  return used;
 }
 
 TtFields TtSlotFields(uint32_t slot) {

@@ -34,9 +34,10 @@ static_assert(sizeof(TtEntry) == 16, "the table's size and the layout above assu
 // The default table: 2^20 entries (16 MB) in a static array.
 constexpr int kTtBits = 20;
 constexpr uint32_t kTtMask = (1u << kTtBits) - 1;
-// Sizes TtResize accepts: 2^16 entries (1 MB) to 2^27 (2 GB).
+// Sizes TtResize accepts: 2^16 entries (1 MB) to 2^32 (64 GB), all that a 32-bit slotKey
+// reaches.
 constexpr int kTtMinBits = 16;
-constexpr int kTtMaxBits = 27;
+constexpr int kTtMaxBits = 32;
 // The table in use and its slot mask (entries - 1).
 extern TtEntry* transpositionTable;
 extern uint32_t ttMask;
@@ -51,10 +52,16 @@ void TtClear();
 // Makes the table the largest power of two entries that fits in megabytes MB (within the sizes
 // above), cleared. Up to the default size it uses the static array; a larger table is mapped
 // here, once, and the old one unmapped: call it between searches, never during one. When the
-// memory cannot be had the table stays as it was. Returns the table's size in MB.
+// memory cannot be had (a table larger than the machine's memory is never tried) the table
+// stays as it was. Returns the table's size in MB.
 int TtResize(int megabytes);
+// The size in MB that TtResize(megabytes) makes when the memory is there.
+int TtSizeFor(int megabytes);
 // Table size in MB.
 int TtMegabytes();
+// How full the table is, per mille: the share of its first 1000 slots written by this search
+// (UCI's hashfull).
+int TtHashfull();
 // The next search keeps the table: entries written from now on are the newer ones.
 void TtNewSearch();
 // Records the global position's result; a deeper entry of the same search in the slot is

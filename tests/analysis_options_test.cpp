@@ -33,6 +33,8 @@ TEST(MultiPv, LinesAreDistinctLegalAndSorted) {
   BuildKeyTables();
   BookCount = 0;
   searchListener = nullptr;
+  // Best first, as UCI numbers them (the xboard front end, started by another test, turns it).
+  multiPvBestLast = false;
   ResetSearchLimits();
   moveTimeLimit = 0xFFFFFFFFu;
   struct Case {
@@ -95,7 +97,8 @@ TEST(MultiPv, UciInfoLinesNumberTheLines) {
   ASSERT_TRUE(engine.ReadUntil("bestmove", line, 10, &infos));
   int numbered = 0;
   for (const std::string& s : infos) numbered += s.find(" multipv 1 ") != std::string::npos || s.find(" multipv 2 ") != std::string::npos;
-  EXPECT_EQ(numbered, 6);
+  // Three depths of two lines, and the final line, the first's.
+  EXPECT_EQ(numbered, 7);
   engine.Send("setoption name MultiPV value 1");
   engine.Send("go depth 3");
   infos.clear();
@@ -116,24 +119,32 @@ TEST(Strength, EloChoosesTheSkillLevel) {
     }
   }
   EXPECT_EQ(SkillForElo(0), 0);
+  // The levels were measured in the classic style: while limited, the engine plays it whatever
+  // the style set, which comes back with the limit lifted.
   struct Case {
     const char* line;
     int level;  // in force afterwards
+    int style;  // searched in
   } cases[] = {
-      {"setoption name Skill value 15", 15},
-      {"setoption name UCI_Elo value 1200", 15},  // not limited yet
-      {"setoption name UCI_LimitStrength value true", SkillForElo(1200)},
-      {"setoption name UCI_Elo value 99999", kSkillMax},
-      {"setoption name UCI_Elo value 1", 0},
-      {"setoption name UCI_LimitStrength value false", 15},
+      {"setoption name Style value Full", kSkillMax, kStyleFull},
+      {"setoption name Skill value 15", 15, kStyleFull},
+      {"setoption name UCI_Elo value 1200", 15, kStyleFull},  // not limited yet
+      {"setoption name UCI_LimitStrength value true", SkillForElo(1200), kStyleClassic},
+      {"setoption name UCI_Elo value 99999", kSkillMax, kStyleClassic},
+      {"setoption name Style value Full", kSkillMax, kStyleClassic},
+      {"setoption name UCI_Elo value 1", 0, kStyleClassic},
+      {"setoption name UCI_LimitStrength value false", 15, kStyleFull},
   };
   for (const Case& c : cases) {
     char text[128];
     snprintf(text, sizeof text, "%s", c.line);
     ExecuteUciLine(text);
     EXPECT_EQ(skillLevel, c.level) << c.line;
+    EXPECT_EQ(searchStyle, c.style) << c.line;
+    EXPECT_EQ(Style(), kStyleFull) << c.line;
   }
   EXPECT_EQ(Skill(), 15);
+  SetStyle(kStyleClassic);
   SetStrengthLimited(0);
   SetElo(kEloMax);
   SetSkill(kSkillMax);

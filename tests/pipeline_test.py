@@ -33,7 +33,7 @@ class Pipeline(unittest.TestCase):
         cls.work = os.path.join(cls.folder, 'line')
         cls.made = subprocess.run(
             [sys.executable, PIPELINE, 'run', '--work', cls.work, '--rounds', '2', '--workers', '2', '--games', '2',
-             '--nodes', '500', '--master-games', '60', '--epochs', '2', '--batch', '1024', '--threads', '2',
+             '--nodes', '500', '--master-games', '300', '--epochs', '3', '--batch', '1024', '--threads', '2',
              '--sprt-games', '2', '--tc', '2+0.02', '--match-arg=--max-moves', '--match-arg=12', '--build', BUILD],
             capture_output=True, universal_newlines=True, timeout=600)
         manifest = os.path.join(cls.work, 'manifest.json')

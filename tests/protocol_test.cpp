@@ -438,6 +438,29 @@ TEST(UciGo, TimeBudget) {
     EXPECT_EQ(b.softMs, c.limit) << c.left << " " << c.moveTime;
     EXPECT_EQ(b.hardMs, c.abort) << c.left << " " << c.moveTime;
   }
+  // Full spends a time of the move's own but for the Move Overhead, its cut margin (25 ms
+  // before the hard limit) taken out of it.
+  const struct {
+    int64_t left, moveTime;
+    int overhead;
+    uint32_t limit;
+  } kFull[] = {
+      {kNoTime, 10000, 30, 9995},  // cut at 9970
+      {kNoTime, 10000, 0, 10000},  // cut at 9975: the margin stays
+      {kNoTime, 10, 30, 5},        // next to nothing
+      {300000, 1000, 30, 995},     // movetime caps the clock
+  };
+  searchStyle = kStyleFull;
+  for (const auto& c : kFull) {
+    moveOverheadMs = c.overhead;
+    GoParams go{};
+    go.timeLeftMs = c.left, go.incrementMs = kNoTime, go.movesToGo = 40, go.moveTimeMs = c.moveTime;
+    const MoveTimes b = BudgetOfGo(go);
+    EXPECT_EQ(b.softMs, c.limit) << c.moveTime << " " << c.overhead;
+    EXPECT_EQ(b.hardMs, c.limit) << c.moveTime << " " << c.overhead;
+  }
+  moveOverheadMs = kMoveOverheadMs;
+  searchStyle = kStyleClassic;
 }
 
 // The score in each protocol: centipawns, mates, and a game won or lost by the perpetual-check
@@ -554,6 +577,85 @@ TEST(FrontEnd, BannerOnlyForXboard) {
   close(fromEngine[0]);
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// How every UCI search ends: on an info line of its final depth, nodes, nps and time, whatever
+// ended it; a fixed time is spent but for the Move Overhead; the lines carry hashfull, and the
+// chances of the score with UCI_ShowWDL. The engine starts in the full style.
+TEST(UciInfo, EverySearchEndsOnItsCounts) {
+  EngineProcess engine;
+  std::string line;
+  std::vector<std::string> lines;
+  engine.Send("uci");
+  ASSERT_TRUE(engine.ReadUntil("uciok", line, 5));
+  engine.Send("setoption name UCI_ShowWDL value true");
+  engine.Send("position startpos moves h2e2 h9g7");
+  const std::regex info("info depth (\\d+) seldepth \\d+ score cp -?\\d+ wdl (\\d+) (\\d+) (\\d+) nodes (\\d+) nps \\d+ "
+                        "hashfull \\d+ time (\\d+) pv( [a-i]\\d[a-i]\\d)+");
+  const auto lastLine = [&](const std::string& go, double seconds) {
+    lines.clear();
+    engine.Send(go);
+    EXPECT_TRUE(engine.ReadUntil("bestmove", line, seconds, &lines)) << go;
+    std::smatch m;
+    for (const std::string& l : lines)
+      if (l.rfind("info depth", 0) == 0 && l.find(" currmove ") == std::string::npos) {
+        EXPECT_TRUE(std::regex_match(l, m, info)) << l;
+        if (m.size() == 8) {
+          EXPECT_EQ(atoi(m[2].str().c_str()) + atoi(m[3].str().c_str()) + atoi(m[4].str().c_str()), 1000) << l;
+        }
+      }
+    EXPECT_FALSE(lines.empty()) << go;
+    std::smatch last;
+    const std::string back = lines.empty() ? "" : lines.back();
+    EXPECT_TRUE(std::regex_match(back, last, info)) << back;
+    return std::pair<long long, long long>(last.size() == 8 ? atoll(last[5].str().c_str()) : -1,
+                                           last.size() == 8 ? atoll(last[6].str().c_str()) : -1);
+  };
+  // A node limit ends mid-iteration: the last line counts the nodes of the whole search.
+  EXPECT_EQ(lastLine("go nodes 30000", 30).first, 30000);
+  // So does stop; past the first second the root move searched is shown as it changes.
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
+  usleep(1300000);
+  const auto stopped = lastLine("stop", 5);
+  EXPECT_GT(stopped.first, 0);
+  int shown = 0;
+  for (const std::string& l : lines)
+    if (l.find(" currmove ") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(l, std::regex("info depth \\d+ currmove [a-i]\\d[a-i]\\d currmovenumber \\d+"))) << l;
+      shown++;
+    }
+  EXPECT_GT(shown, 0);
+  // A second of the move's own, less the 30 ms of Move Overhead, is spent to the last few.
+  const double start = EngineProcess::Now();
+  const auto timed = lastLine("go movetime 1000", 10);
+  const double took = EngineProcess::Now() - start;
+  EXPECT_GE(timed.second, 1000 - kMoveOverheadMs - 15);
+  EXPECT_GE(took, 0.95);
+  EXPECT_LT(took, 1.5);
+}
+
+// UCI's "d" prints the board and a FEN that sets the same board up again; "eval" the net's
+// score beside the hand-made terms.
+TEST(UciInfo, BoardAndEvaluation) {
+  const char* const kFens[] = {
+      "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w",
+      "3k5/4a4/4ba3/9/2b6/9/9/4B4/4A4/3AK1B2 b",
+      "4k4/9/9/9/9/9/9/9/9/3K5 w",
+  };
+  for (const char* fen : kFens) {
+    EngineProcess engine;
+    std::string line;
+    engine.Send("uci");
+    engine.Send(std::string("position fen ") + fen);
+    engine.Send("d");
+    ASSERT_TRUE(engine.ReadUntil("Fen: ", line, 5)) << fen;
+    EXPECT_EQ(line, std::string("Fen: ") + fen + " - - 0 1");
+    engine.Send("eval");
+    ASSERT_TRUE(engine.ReadUntil("  hand-made evaluation", line, 5)) << fen;
+    ASSERT_TRUE(engine.ReadUntil("  net ", line, 5)) << fen;
+    EXPECT_TRUE(std::regex_match(line, std::regex(" +net +-?\\d+ .*"))) << line;
+  }
 }
 
 // The answers a GUI waits for while the engine thinks come at once, in both protocols:
@@ -875,6 +977,57 @@ TEST(Protocol, HintWithoutAnEngineMove) {
   }
 }
 
+// A table larger than the machine's memory is refused and said, the table left as it was (on a
+// machine with less than the 64 GB the largest table takes).
+TEST(Options, HashBeyondTheMachineIsRefused) {
+  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+  if (memory >= 65536.0 * 1048576.0) GTEST_SKIP() << "the machine holds the largest table";
+  const CommandRun uci = RunCommand("printf 'uci\nsetoption name Hash value 65536\nuci\n' | '" QUORVEX_ENGINE "'");
+  EXPECT_NE(uci.out.find("\ninfo string no table of 65536 MB: the machine has not the memory; the table is unchanged\n"),
+            std::string::npos) << uci.out;
+  // Both lists show the table as it was.
+  const std::string listed = "option name Hash type spin default 16 min 1 max 65536\n";
+  const size_t first = uci.out.find(listed);
+  EXPECT_NE(first, std::string::npos) << uci.out;
+  EXPECT_NE(uci.out.find(listed, first + 1), std::string::npos) << uci.out;
+  const CommandRun xboard = RunCommand("printf 'xboard\nmemory 65536\nmemory 64\n' | '" QUORVEX_ENGINE "'");
+  EXPECT_NE(xboard.out.find("\nError (not enough memory, the table stays 16 MB): memory 65536\n"), std::string::npos)
+      << xboard.out;
+  EXPECT_EQ(xboard.out.find("memory 64\n"), std::string::npos) << xboard.out;
+}
+
+// The manual page names every option each protocol lists, so that it cannot fall behind the
+// option table again.
+TEST(Protocol, ManualPageNamesEveryOption) {
+  std::string page = ReadFile(QUORVEX_SOURCE_DIR "/packaging/quorvex.6.in");
+  ASSERT_FALSE(page.empty());
+  // The text as it reads: fonts, escapes and macros out, lines joined.
+  page = std::regex_replace(page, std::regex("\\\\f[BIRP]"), "");
+  page = std::regex_replace(page, std::regex("\\\\-"), "-");
+  page = std::regex_replace(page, std::regex("(^|\n)\\.[A-Z]+ ?"), "$1");
+  page = std::regex_replace(page, std::regex("[\n\"]"), " ");
+  const struct {
+    const char* input;
+    const char* pattern;  // the option's name is its first group
+  } kLists[] = {
+      {"xboard\nprotover 2\n", "feature option=\"(.+) -[a-z]+.*"},
+      {"uci\n", "option name (.+) type .*"},
+      {"ucci\n", "option ([^ ]+) type .*"},
+  };
+  for (const auto& list : kLists) {
+    const CommandRun run = RunCommand("printf '" + std::string(list.input) + "' | '" QUORVEX_ENGINE "'");
+    int names = 0;
+    for (const std::string& l : SplitLines(run.out)) {
+      std::smatch m;
+      if (!std::regex_match(l, m, std::regex(list.pattern))) continue;
+      names++;
+      EXPECT_NE(page.find(" " + m[1].str()), std::string::npos) << "the manual page does not name " << m[1] << " ("
+                                                                 << list.input << ")";
+    }
+    EXPECT_GT(names, 10) << list.input;
+  }
+}
+
 // --help and --version answer and exit; --style chooses the style the engine starts in, which
 // its option lists show as the value in force; any other argument is refused on standard error
 // with status 2, before the engine starts.
@@ -885,7 +1038,10 @@ TEST(Protocol, CommandLineArguments) {
     const char* out;  // the start of standard output
     const char* err;  // a part of standard error
   } cases[] = {
-      {"--help", 0, "usage: quorvex [--style classic|full] | --help | --version\n", ""},
+      {"--help", 0, "usage: quorvex [--style classic|full] [bench [DEPTH]] | --help | --version\n", ""},
+      {"bench 1", 0, "depth  1 nodes", ""},
+      {"bench 0", 2, "", "bench depth 0: 1 to 64"},
+      {"bench 2 3", 2, "", "unknown argument '3'"},
       {"--version", 0, "Quorvex 0.6\n", ""},
       {"-v", 2, "", "quorvex: unknown argument '-v'"},
       {"xboard", 2, "", "unknown argument 'xboard'"},
@@ -1014,14 +1170,17 @@ class Listening : public testing::Test {
     Play({"h2e2"}, pos);
     EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
   }
+  // Four numbers, in the full style the selective depth, the speed and the tablebase hits up to
+  // a tab, then the line.
   static bool IsPostLine(const std::string& text) {
-    return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ [a-i][0-9][a-i][0-9].*"));
+    return std::regex_match(text, std::regex(" ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ([0-9]+ [0-9]+ 0\t)?[a-i][0-9][a-i][0-9].*"));
   }
-  // The moves of a post line after its four numbers.
+  // The moves of a post line after its numbers.
   static std::vector<Move> PostLineMoves(const std::string& text) {
-    std::istringstream in(text);
+    const size_t tab = text.find('\t');
+    std::istringstream in(tab == std::string::npos ? text : text.substr(tab + 1));
     std::string field;
-    for (int i = 0; i < 4; i++) in >> field;
+    for (int i = 0; tab == std::string::npos && i < 4; i++) in >> field;
     std::vector<Move> moves;
     while (in >> field) moves.push_back(M(field.c_str()));
     return moves;
@@ -1324,6 +1483,33 @@ TEST_F(Listening, MultiPvStatusKeepsTheDepth) {
     }
     EXPECT_GE(shown, 4) << style;
     process.Send("exit");
+    process.Send("quit");
+    EXPECT_EQ(process.Wait(10), 0) << style;
+  }
+}
+
+// XBoard takes the last line of a depth for the best: with several lines they come worst first,
+// and the move played is the last one's. Full's lines carry the selective depth and the speed,
+// as XBoard reads them before a tab; Classic's stay as they always were.
+TEST_F(Listening, XboardLinesOfADepthEndOnTheBest) {
+  for (const char* style : {"Classic", "Full"}) {
+    EngineProcess process;
+    process.Send(std::string("option Style=") + style);
+    process.Send("option MultiPV=3");
+    process.Send("post");
+    process.Send("sd 4");
+    process.Send("h2e2");
+    process.Send("go");
+    skipped.clear();
+    ASSERT_TRUE(process.ReadUntil("move ", line, 30, &skipped)) << style;
+    std::vector<std::string> last;
+    for (const std::string& s : skipped)
+      if (IsPostLine(s) && atoi(s.c_str()) == 4) last.push_back(s);
+    ASSERT_EQ(last.size(), 3u) << style;
+    for (size_t i = 1; i < last.size(); i++) EXPECT_LE(atoi(last[i - 1].c_str() + 3), atoi(last[i].c_str() + 3)) << style;
+    EXPECT_EQ(MoveToText(PostLineMoves(last.back())[0]), line.substr(5)) << style;
+    const bool full = style[0] == 'F';
+    for (const std::string& s : last) EXPECT_EQ(s.find('\t') != std::string::npos, full) << style << ": " << s;
     process.Send("quit");
     EXPECT_EQ(process.Wait(10), 0) << style;
   }

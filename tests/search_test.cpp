@@ -34,6 +34,7 @@
 #include "search/root.h"
 #include "search/skill.h"
 #include "search/transposition.h"
+#include "search/win_chance.h"
 #include "tests/support.h"
 
 namespace {
@@ -1146,6 +1147,64 @@ TEST(Clock, FullStyleNeverLosesOnTime) {
   moveOverheadMs = kMoveOverheadMs;
 }
 
+// Full on one thread searches the same tree every time it is given the same position: an
+// analyst's "go depth" repeats, in one process (after ucinewgame) and from one run to the next.
+TEST(FullStyle, OneThreadRepeatsItsSearch) {
+  const auto search = [](EngineProcess& engine) {
+    engine.Send("ucinewgame");
+    engine.Send("position startpos moves h2e2 h9g7 h0g2 i9h9");
+    engine.Send("go depth 9");
+    std::vector<std::string> lines;
+    std::string line;
+    EXPECT_TRUE(engine.ReadUntil("bestmove", line, 120, &lines));
+    // Each depth's last line without its counts (past a second a search also shows the root
+    // move it is on and a new best move found mid-iteration, with the nodes of that moment, as
+    // the clock has it), then the search's final count of nodes and its move.
+    std::vector<std::string> shown;
+    std::string last;
+    for (const std::string& l : lines) {
+      if (l.rfind("info depth", 0) != 0 || l.find(" currmove ") != std::string::npos) continue;
+      const std::string depth = l.substr(0, l.find(" seldepth"));
+      if (!shown.empty() && shown.back().rfind(depth + " ", 0) == 0) shown.pop_back();
+      shown.push_back(std::regex_replace(l, std::regex(" (nodes|nps|time|hashfull) [0-9]+"), ""));
+      last = l;
+    }
+    std::smatch nodes;
+    EXPECT_TRUE(std::regex_search(last, nodes, std::regex(" nodes [0-9]+ "))) << last;
+    shown.push_back(nodes.str());
+    shown.push_back(line);
+    return shown;
+  };
+  std::vector<std::string> runs[3];
+  for (int process = 0; process < 2; process++) {
+    EngineProcess engine;
+    engine.Send("uci");
+    engine.Send("setoption name Style value Full");
+    runs[process] = search(engine);
+    if (process == 0) runs[2] = search(engine);
+  }
+  ASSERT_GT(runs[0].size(), 9u);
+  EXPECT_EQ(runs[0], runs[2]) << "in one process";
+  EXPECT_EQ(runs[0], runs[1]) << "in two processes";
+}
+
+// The chances a score stands for: a thousand in all, the loss the win's mirror, the win rising
+// with the score, a mate certain.
+TEST(WinChance, ShareOfAThousand) {
+  int lastWin = -1;
+  for (int score = -2000; score <= 2000; score += 25) {
+    const WinChance c = WinChanceOfScore(score), m = WinChanceOfScore(-score);
+    EXPECT_EQ(c.win + c.draw + c.loss, 1000) << score;
+    EXPECT_GE(c.draw, 0) << score;
+    EXPECT_EQ(c.win, m.loss) << score;
+    EXPECT_GE(c.win, lastWin) << score;
+    lastWin = c.win;
+  }
+  EXPECT_EQ(WinChanceOfScore(kMateScore - 3).win, 1000);
+  EXPECT_EQ(WinChanceOfScore(-kMateScore + 4).loss, 1000);
+  EXPECT_LT(WinChanceOfScore(0).win, 500);
+}
+
 // The bench's node count at its default depth is each style's signature: it changes only with
 // that style's behaviour, and commit messages cite both. Full's moves with its shipped net too
 // (the hand-made terms' figure when the engine starts without it).
@@ -1155,7 +1214,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 294583 : 355682},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 270423 : 257877},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);
@@ -1164,6 +1223,13 @@ TEST(Bench, NodeCountSignature) {
     ASSERT_NE(at, std::string::npos) << style.command << ": " << run.out;
     EXPECT_EQ(atoll(run.out.c_str() + at + 7), style.nodes) << style.command;
   }
+  // The engine's own "bench" is the full style's, with the totals as testing tools read them.
+  const CommandRun run = RunCommand("'" QUORVEX_ENGINE "' bench");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t at = run.out.find("\nNodes searched  : ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(atoll(run.out.c_str() + at + 19), kStyles[1].nodes);
+  EXPECT_NE(run.out.find("\nNodes/second    : "), std::string::npos) << run.out;
 }
 
 }  // namespace

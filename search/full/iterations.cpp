@@ -59,9 +59,10 @@ static int SearchRootMoves(int depth, int alpha, int beta, uint32_t start, int& 
       return best;
     }
     raised = true;
-    // A little noise between equal moves keeps the engine from playing one game forever; it
-    // stays inside the window, whose bounds mean something to the rest of the pass.
-    if (s > -kMateBound && s < kMateBound) {
+    // A helper adds a little noise between equal moves, so that the threads, all at one depth,
+    // search apart; it stays inside the window, whose bounds mean something to the rest of the
+    // pass. The main thread has none: one thread searches the same tree every time.
+    if (w.index > 0 && s > -kMateBound && s < kMateBound) {
       int r1 = NextSearchRandom(w.random), r2 = NextSearchRandom(w.random);
       best += r1 % 8 - r2 % 8;
       if (best <= alpha) best = alpha + 1;
@@ -87,7 +88,7 @@ static double TimeScale(double changes, int stableIterations, int fall) {
     scale *= 0.65;
   else if (stableIterations >= 4)
     scale *= 0.8;
-  // The root's noise moves the score a few units either way.
+  // A score a few units lower is the same score.
   if (fall > 4) scale *= fall >= 19 ? 1.6 : 1.0 + 0.04 * (fall - 4);
   return scale;
 }
