@@ -68,12 +68,8 @@ int TtResize(int megabytes) {
     if (memory && bytes > memory) return TtMegabytes();
     mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return TtMegabytes();
-#ifdef MADV_HUGEPAGE
-    // Large pages where the system gives them on request: a probe then seldom misses the TLB.
-    madvise(mapped, bytes, MADV_HUGEPAGE);
-#endif
-    table = static_cast<TtEntry*>(mapped);
     AskLargePages(mapped, bytes);
+    table = static_cast<TtEntry*>(mapped);
   }
   if (mappedTable) munmap(mappedTable, mappedBytes);
   mappedTable = mapped;
