@@ -777,6 +777,31 @@ void StopAfterPolls(int) {
   if (--pollsLeft == 0) StopSearch(stopWith);
 }
 
+// A Full node whose search is stopped midway returns at once: the scores of its unfinished
+// children mean nothing, so neither it nor the capture searches below store them in the table
+// (which the next search keeps) or credit a move by them.
+TEST_F(SearchTest, FullNodeStoppedMidwayStoresNothing) {
+  searchStyle = kStyleFull;
+  searchListener = StopAfterPolls;
+  stopWith = kStopAndPlay;
+  for (int polls : {1, 3}) {
+    SCOPED_TRACE(polls);
+    SetupPosition(position, nullptr);
+    TtClear();
+    mainWorker.searchAborted = 0;
+    mainWorker.nodeCount = 1;
+    pollsLeft = polls;
+    FullAlphaBeta(-kMateScore, kMateScore, 12, 0);
+    ASSERT_TRUE(mainWorker.searchAborted);
+    int hashMove;
+    EXPECT_EQ(TtProbe(-kMateScore, kMateScore, 0, hashMove), kNoScore);
+    EXPECT_EQ(hashMove, 0);
+  }
+  mainWorker.searchAborted = 0;
+  searchListener = nullptr;
+  searchStyle = kStyleClassic;
+}
+
 TEST_F(SearchTest, ListenerStopsTheSearch) {
   searchListener = StopAfterPolls;
   mainWorker.searchLimits.infinite = 1;

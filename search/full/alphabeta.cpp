@@ -121,6 +121,8 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       if (s > alpha && s < beta) s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
     }
     TakeBackMove(pos);
+    // A stopped search's scores mean nothing: nothing is stored or credited by them.
+    if (w.searchAborted) return 0;
     if (quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
     if (s <= best) continue;
     best = s;
