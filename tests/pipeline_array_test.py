@@ -8,6 +8,7 @@ machine by "round". A merge with a task missing or a file that is not its task's
   pipeline_array_test.py BUILD_DIR
 """
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -38,13 +39,24 @@ def write(path, data):
         f.write(data)
 
 
+def untimed(value):
+    """A manifest or a part of one without the core time its steps took."""
+    if isinstance(value, dict):
+        return {k: untimed(v) for k, v in value.items() if k not in ('cpu_seconds', 'core_hours')}
+    return [untimed(v) for v in value] if isinstance(value, list) else value
+
+
 def files(folder):
-    """Every file of a line but the logs, with its sha256."""
+    """Every file of a line but the logs: its sha256, or for the manifest and its parts their contents
+    without the times."""
     out = {}
     for base, _, names in os.walk(folder):
         for n in names:
-            if not n.endswith(('.log', '.out')):
-                path = os.path.join(base, n)
+            path = os.path.join(base, n)
+            if n.endswith('.json') and n != 'plan.json':
+                with open(path) as f:
+                    out[os.path.relpath(path, folder)] = untimed(json.load(f))
+            elif not n.endswith(('.log', '.out')):
                 out[os.path.relpath(path, folder)] = sha256(path)
     return out
 
@@ -97,7 +109,10 @@ class JobArray(unittest.TestCase):
         self.assertEqual(merged.returncode, 0, merged.stdout + merged.stderr)
         # The manifest (the data in worker order, the training's inputs, the net) and every file.
         self.assertEqual(files(one), files(array))
-        self.assertEqual(read(os.path.join(one, 'manifest.json')), read(os.path.join(array, 'manifest.json')))
+        with open(os.path.join(array, 'manifest.json')) as f:
+            hours = json.load(f)['rounds'][0]['core_hours']
+        self.assertEqual(sorted(hours), ['data', 'master', 'sprt', 'train'])
+        self.assertGreater(hours['data'], 0)
 
 
 if __name__ == '__main__':
