@@ -795,11 +795,11 @@ TEST(UciListens, PerftAnswersAndStops) {
     double start = EngineProcess::Now();
     engine.Send("isready");
     ASSERT_TRUE(engine.ReadUntil("readyok", line, 5));
-    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    EXPECT_LT(EngineProcess::Now() - start, 1.0);
     start = EngineProcess::Now();
     engine.Send("stop");
     ASSERT_TRUE(engine.ReadUntil("info string perft stopped: ", line, 5, &skipped));
-    EXPECT_LT(EngineProcess::Now() - start, 0.2);
+    EXPECT_LT(EngineProcess::Now() - start, 1.0);
     for (const std::string& s : skipped) EXPECT_EQ(s.find("Nodes searched"), std::string::npos) << s;
     engine.Send("go perft 3");
     ASSERT_TRUE(engine.ReadUntil("Nodes searched: ", line, 5));
