@@ -655,6 +655,15 @@ static void ReportSearchEnd() {
   r.nodes = mainWorker.nodeCount;
   r.elapsedMs = SearchElapsed();
   if (mainWorker.selDepth > r.selDepth) r.selDepth = mainWorker.selDepth;
+  // The threads' vote chose a helper's move: its iteration is the line played.
+  const SearchWorker& m = mainWorker;
+  if ((r.pvLength == 0 || r.pv[0] != m.rootBestMove) && m.votedDepth && m.votedMove == m.rootBestMove &&
+      m.votedPvLength > 0 && r.multiPv <= 1) {
+    r.depth = m.votedDepth;
+    r.score = m.votedScore;
+    r.pvLength = m.votedPvLength;
+    for (int i = 0; i < m.votedPvLength; i++) r.pv[i] = m.votedPv[i];
+  }
   PrintInfo(r, r.pvLength > 0 && r.pv[0] == mainWorker.rootBestMove);
 }
 

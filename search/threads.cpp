@@ -157,4 +157,10 @@ void VoteOnBestMove() {
   main.rootBestMove = winner->votedMove;
   main.rootPvLength = winner->votedPvLength;
   for (int i = 0; i < winner->votedPvLength; i++) main.rootPv[i] = winner->votedPv[i];
+  // The main thread's vote now names the winner's iteration, for the search's last report.
+  main.votedDepth = winner->votedDepth;
+  main.votedScore = winner->votedScore;
+  main.votedMove = winner->votedMove;
+  main.votedPvLength = winner->votedPvLength;
+  for (int i = 0; i < winner->votedPvLength; i++) main.votedPv[i] = winner->votedPv[i];
 }

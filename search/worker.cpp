@@ -68,6 +68,7 @@ void ResetWorkerForSearch(SearchWorker& w, const BoardState& root) {
   w.board->ply = 0;
   memset(w.historyScore, 0, sizeof w.historyScore);
   memset(w.killerMoves, 0, sizeof w.killerMoves);
+  ClearFullHistory(w.fullHistory);
   w.selDepth = 0;
   w.rootDepth = w.rootMovesDone = 0;
   w.rootMoveNow = 0;

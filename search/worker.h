@@ -11,6 +11,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "search/full/nnue/accumulator.h"
+#include "search/history.h"
 
 // Limits of the next search.
 struct SearchLimits {
@@ -73,6 +74,9 @@ struct SearchWorker {
   // Move ordering (search/ordering.h), cleared before each search.
   int historyScore[65536];
   int killerMoves[kMaxPly][2];
+  // The full style's continuation and capture histories, counter moves and path (cleared
+  // before each search too).
+  FullHistory fullHistory;
   // The full style's: times rootBestMove changed in the running iteration, for its time
   // manager; the move limit's count at each ply of the path searched (search/full/rules.cpp).
   int bestMoveChanges;

@@ -26,7 +26,9 @@
 #include "search/classic/picker.h"
 #include "search/classic/quiesce.h"
 #include "search/full/alphabeta.h"
+#include "search/full/history.h"
 #include "search/full/nnue/net.h"
+#include "search/full/picker.h"
 #include "search/full/rules.h"
 #include "search/full/see.h"
 #include "search/ordering.h"
@@ -47,6 +49,7 @@ class SearchTest : public testing::Test {
     postEnabled = 0;
     memset(mainWorker.historyScore, 0, sizeof mainWorker.historyScore);
     memset(mainWorker.killerMoves, 0, sizeof mainWorker.killerMoves);
+    ClearFullHistory(mainWorker.fullHistory);
     TtClear();
     mainWorker.nodeCount = 0;
     SetupPosition(position, nullptr);
@@ -174,6 +177,64 @@ TEST_F(SearchTest, PickerStages) {
     std::vector<Move> got = Serve(p);
     EXPECT_EQ(got.size(), c.served + (c.k1 == c.k2 && c.k1 ? 1 : 0));
     EXPECT_EQ(got[0], c.first);
+  }
+}
+
+// Full's staged picker serves every move of the board once, whatever its killers, counter move
+// and hash move hold: the hash move, the captures that do not lose, the playable killers and
+// counter move, the other quiet moves by their scores, and the losing captures last.
+TEST_F(SearchTest, FullPickerServesEachMoveOnceInItsStage) {
+  // Red's rook takes a free horse (c0) or one the pawn guards (c5, a loss); the cannon takes
+  // the advisor the king guards (a loss).
+  SetUpFen("3akr3/4a4/4e4/2p6/2h6/9/9/2R1C4/9/2hK5 w");
+  enum { kHash, kGoodCapture, kSpecial, kQuiet, kBadCapture };
+  struct Case {
+    const char *hash, *killer1, *killer2, *counter;
+  } cases[] = {
+      {"", "", "", ""},
+      {"c2c3", "e2e1", "c2c1", "d0e0"},  // all four playable quiet moves
+      {"c2c5", "e2e5", "e2e1", "e2e1"},  // capture as hash and as killer; counter = killer
+      {"a0a1", "e2e1", "a3a4", ""},      // hash and killer that fit no piece here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hash + std::string(" ") + c.killer1);
+    BoardState& pos = position;
+    mainWorker.killerMoves[pos.ply][0] = *c.killer1 ? M(c.killer1) : 0;
+    mainWorker.killerMoves[pos.ply][1] = *c.killer2 ? M(c.killer2) : 0;
+    // A quiet score for each quiet move, so that their order is checked.
+    int list[kMaxMoves];
+    const int count = ListMoves(pos, list, 0);
+    for (int i = 0; i < count; i++) mainWorker.historyScore[list[i]] = (list[i] * 7919) % 1000 - 500;
+    // The counter move hangs on the move before: a black move made and taken back gives none, so
+    // plant one for the piece-to of the last record (none at the root: -1).
+    FullPly& before = PlyAt(mainWorker.fullHistory, pos.ply - 1);
+    before.pieceTo = 5;
+    mainWorker.fullHistory.counterMoves[5] = uint16_t(*c.counter ? M(c.counter) : 0);
+
+    FullMovePicker p;
+    StartFullPicker(p, *c.hash ? M(c.hash) : 0);
+    std::vector<Move> served;
+    std::vector<int> kinds;
+    for (Move m; (m = NextFullMove(p)) != 0;) {
+      served.push_back(m);
+      const bool capture = pos.squares[MoveTo(m)] != 0;
+      const bool special = m == p.killer1 || m == p.killer2 || m == p.counterMove;
+      int kind = capture ? (See(m) >= 0 ? kGoodCapture : kBadCapture) : special ? kSpecial : kQuiet;
+      if (served.size() == 1 && *c.hash && m == M(c.hash)) kind = kHash;
+      kinds.push_back(kind);
+    }
+    std::vector<Move> want(list, list + count);
+    std::sort(want.begin(), want.end());
+    std::vector<Move> got = served;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end()));
+    for (size_t i = 1; i < served.size(); i++) {
+      if (kinds[i] == kQuiet && kinds[i - 1] == kQuiet) {
+        EXPECT_GE(QuietScore(served[i - 1]), QuietScore(served[i])) << MoveToText(served[i]);
+      }
+    }
+    before.pieceTo = -1;
   }
 }
 
@@ -1239,7 +1300,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 270423 : 257877},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 247350 : 270812},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

@@ -182,6 +182,14 @@ TEST(SearchThreads, VoteWeighsDepthAndScore) {
     if (mainWorker.rootBestMove != M(c.mainNow)) {
       ASSERT_EQ(mainWorker.rootPvLength, 2);
       EXPECT_EQ(mainWorker.rootPv[0], M(c.chosen));
+      // The search's last report reads the winner's iteration from the main thread's vote.
+      EXPECT_EQ(mainWorker.votedMove, M(c.chosen));
+      EXPECT_EQ(mainWorker.votedPv[0], M(c.chosen));
+      bool found = false;
+      for (int i = 1; i < 4; i++)
+        found |= c.votes[i].move == std::string(c.chosen) && c.votes[i].depth == mainWorker.votedDepth &&
+                 c.votes[i].score == mainWorker.votedScore;
+      EXPECT_TRUE(found);
     }
   }
   excludedMoveCount = 0;

@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "search/full/evaluate.h"
+#include "search/full/history.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/picker.h"
 #include "search/full/quiesce.h"
@@ -18,6 +19,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   if (SearchAborted(w)) return 0;
   if (depth <= 0) return FullQuiesce(alpha, beta);
   w.nodeCount++;
+  NoteMoveMade();
   ClearPv(w, pos.ply);
   if (pos.ply > w.selDepth) w.selDepth = pos.ply;
 
@@ -72,7 +74,8 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     }
   }
 
-  // Step 6. The moves: hash move, good captures, killers, quiet moves by history, bad captures.
+  // Step 6. The moves, in the picker's stages: hash move, good captures, killers and the
+  // counter move, quiet moves by their histories, bad captures.
   FullMovePicker picker;
   StartFullPicker(picker, hashMove);
   int best = -kMateScore, bound = kBoundUpper;
@@ -80,9 +83,9 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   // Late quiet moves are searched shallower first; legal counts them.
   const bool mayReduce = depth >= kLmrMinDepth && !inCheck;
   int legal = 0;
-  // The quiet moves searched, debited in the history when a later one cuts off.
-  Move quietsTried[kMaxMoves];
-  int quietCount = 0;
+  // The moves searched that were not best, debited in their histories once one is.
+  Move quietsTried[kMaxMoves], capturesTried[kMaxMoves];
+  int quietCount = 0, captureCount = 0;
   // Near the horizon, off the principal line, quiet moves that do not give check are passed
   // over once enough moves have been tried, or when the static score is so far below alpha that
   // a quiet move would not lift it.
@@ -91,6 +94,9 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
 
   for (Move m; (m = NextFullMove(picker)) != 0;) {
     const bool quiet = pos.squares[MoveTo(m)] == 0;
+    // The killers and the counter move were good elsewhere at this ply: they are neither pruned
+    // nor reduced.
+    const bool special = m == picker.hashMove || m == picker.killer1 || m == picker.killer2 || m == picker.counterMove;
     if (!PlayMove(pos, m)) continue;
     // A child above the horizon probes the table first thing; a capture search never does.
     if (depth > 1) TtPrefetch(pos.key.slotKey);
@@ -100,8 +106,8 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     const bool givesCheck = pos.records[pos.recordCount - 1].inCheck;
 
     // Step 7. Futility and move-count pruning of quiet moves.
-    if (mayPrune && quiet && !givesCheck && best > -kMateBound && m != picker.hashMove && m != picker.killer1 &&
-        m != picker.killer2 && (futile || legal > kMoveCountBase + depth * depth)) {
+    if (mayPrune && quiet && !givesCheck && best > -kMateBound && !special &&
+        (futile || legal > kMoveCountBase + depth * depth)) {
       TakeBackMove(pos);
       continue;
     }
@@ -113,8 +119,7 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
       int reduction = 0;
-      if (mayReduce && quiet && !givesCheck && picker.stage == kFullPickList && m != picker.killer1 &&
-          m != picker.killer2 && legal > kLmrMinMoves)
+      if (mayReduce && quiet && !givesCheck && !special && legal > kLmrMinMoves)
         reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
       s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
       if (reduction && s > alpha) s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth, 0);
@@ -123,13 +128,13 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     TakeBackMove(pos);
     // A stopped search's scores mean nothing: nothing is stored or credited by them.
     if (w.searchAborted) return 0;
-    if (quiet && s < beta && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
+    if (quiet && quietCount < kMaxMoves) quietsTried[quietCount++] = m;
+    if (!quiet && captureCount < kMaxMoves) capturesTried[captureCount++] = m;
     if (s <= best) continue;
     best = s;
     if (s >= beta) {
       bound = kBoundLower;
       bestMove = m;
-      if (quiet) RecordBadQuiets(quietsTried, quietCount, depth);
       // On the principal line a window cut down to the nearest mate fails high on that mate:
       // its move still ends the line.
       if (pvNode) SetPv(w, pos.ply, m);
@@ -147,6 +152,6 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   // the best move.
   if (best == -kMateScore) return pos.ply - kMateScore;
   TtStore(bound, best, depth, bestMove);
-  if (bestMove) RecordFullGoodMove(bestMove, depth);
+  if (bestMove) RecordFullBestMove(bestMove, depth, quietsTried, quietCount, capturesTried, captureCount);
   return best;
 }

@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "search/full/alphabeta.h"
+#include "search/full/history.h"
 #include "search/full/picker.h"
 #include "search/report.h"
 #include "search/root_moves.h"

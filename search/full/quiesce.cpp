@@ -3,10 +3,12 @@
 
 #include "board/position.h"
 #include "search/full/evaluate.h"
+#include "search/full/history.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/picker.h"
 #include "search/full/rules.h"
 #include "search/full/see.h"
+#include "search/ordering.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 
