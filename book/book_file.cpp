@@ -42,12 +42,32 @@ int SetBookPath(const char* path) {
   return 1;
 }
 
-// Whether a piece can go from one board square to the other in a move: along a line, a step or
-// two on a diagonal (advisor, elephant), or a horse's jump.
+// The steps a piece can take in one move, by rows and files gone (-9..9, -8..8): along a line,
+// a step or two on a diagonal (advisor, elephant), or a horse's jump.
+namespace {
+struct MoveShapes {
+  bool byStep[19][17];
+};
+
+constexpr MoveShapes MakeMoveShapes() {
+  MoveShapes shapes{};
+  for (int rows = -9; rows <= 9; rows++)
+    for (int files = -8; files <= 8; files++) {
+      const int r = rows < 0 ? -rows : rows, f = files < 0 ? -files : files;
+      shapes.byStep[rows + 9][files + 8] =
+          (r || f) && (r == 0 || f == 0 || (r == f && r <= 2) || (r == 1 && f == 2) || (r == 2 && f == 1));
+    }
+  return shapes;
+}
+
+constexpr MoveShapes kMoveShapes = MakeMoveShapes();
+}  // namespace
+
+// Whether a piece can go from one board square to the other in a move. The book's check runs at
+// every engine reset over every record, so it is a few table reads.
 static bool IsBoardMove(int from, int to) {
-  if (!kBoardSquare[from] || !kBoardSquare[to] || from == to) return false;
-  const int rows = abs(SquareRow(to) - SquareRow(from)), files = abs(SquareFile(to) - SquareFile(from));
-  return rows == 0 || files == 0 || (rows == files && rows <= 2) || (rows == 1 && files == 2) || (rows == 2 && files == 1);
+  return kBoardSquare[from] && kBoardSquare[to] &&
+         kMoveShapes.byStep[SquareRow(to) - SquareRow(from) + 9][SquareFile(to) - SquareFile(from) + 8];
 }
 
 const char* BookShapeFault(const BookRecord* records, int count, int64_t size) {

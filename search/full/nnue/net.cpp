@@ -15,17 +15,16 @@
 #define QUORVEX_NET_X86 1
 #endif
 
-Net activeNet;
 bool netLoaded = false;
 int netGeneration = 1;
 bool netUseSimd = false;
 
+static bool LoadBuiltInNetAs(bool inPlace);
+
 namespace {
 
-constexpr uint32_t kHeaderBytes = 36;
-constexpr uint32_t kPayloadBytes = sizeof(Net::ftBias) + sizeof(Net::ftWeights) + sizeof(Net::l2Weights) +
-                                   sizeof(Net::l2Bias) + sizeof(Net::l3Weights) + sizeof(Net::l3Bias) +
-                                   sizeof(Net::outWeights) + sizeof(Net::outBias);
+constexpr uint32_t kHeaderBytes = kNetHeaderBytes;
+constexpr uint32_t kPayloadBytes = kNetPayloadBytes;
 constexpr uint32_t kFileBytes = kHeaderBytes + kPayloadBytes;
 
 // The score scale a net may have: 1 to 1000 search units for an output of 1.0 (a trained net
@@ -254,11 +253,11 @@ __attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next
 }
 #endif
 
-// Built in: the shipped net (default_net.cpp), read once at start.
+// Built in: the shipped net (default_net.cpp), already in activeNet where the build put it there.
 struct DefaultNetLoader {
   DefaultNetLoader() {
     netUseSimd = NetSimdAvailable();
-    ResetNet();
+    if (!(kNetOnAtStart && LoadBuiltInNetAs(DefaultNetInPlace()))) netLoaded = false;
   }
 } defaultNetLoader;
 
@@ -273,12 +272,14 @@ void PrepareNet(Net& net) {
       for (int k = 0; k < 32; k += 2) {
         const int group[4] = {i + k, i + k + 1, i + 32 + k, i + 33 + k};
         int up = 0, down = 0;
+        // Without branches: it runs at every start.
         for (int j : group) {
           const int w = net.l2Weights[o][j];
-          fits = fits && w >= -128 && w <= 127;
-          (w > 0 ? up : down) += w > 0 ? w : -w;
+          fits &= w >= -128 && w <= 127;
+          up += w > 0 ? w : 0;
+          down += w < 0 ? -w : 0;
         }
-        fits = fits && kNetActMax * up <= 32767 && kNetActMax * down <= 32768;
+        fits &= kNetActMax * up <= 32767 && kNetActMax * down <= 32768;
       }
   for (int o = 0; o < kNetL2; o++)
     for (int i = 0; i < 2 * kNetHidden; i++) net.l2Bytes[o][i] = int8_t(fits ? net.l2Weights[o][i] : 0);
@@ -289,8 +290,13 @@ void PrepareNet(Net& net) {
 // them whole.
 static_assert(offsetof(Net, ftBias) == 0 && offsetof(Net, outBias) + sizeof(Net::outBias) == kPayloadBytes,
               "Net's arrays packed in the file's order");
+// The scale follows them, as default_net.cpp lays out the built-in net.
+static_assert(offsetof(Net, scoreScale) == kPayloadBytes, "the scale right after the arrays");
 
-bool LoadBuiltInNet() {
+bool LoadBuiltInNet() { return LoadBuiltInNetAs(false); }
+
+// inPlace: activeNet holds the built-in net's arrays and scale already, as it does at start.
+static bool LoadBuiltInNetAs(bool inPlace) {
   const uint8_t* bytes = DefaultNetBytes();
   const uint32_t size = DefaultNetSize();
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -300,8 +306,10 @@ bool LoadBuiltInNet() {
       ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
       ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes)
     return false;
-  memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
-  activeNet.scoreScale = int32_t(ReadU32(bytes + 24));
+  if (!inPlace) {
+    memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
+    activeNet.scoreScale = int32_t(ReadU32(bytes + kNetScaleOffset));
+  }
   PrepareNet(activeNet);
   netLoaded = true;
   netGeneration++;
