@@ -18,6 +18,7 @@
 bool netLoaded = false;
 int netGeneration = 1;
 bool netUseSimd = false;
+bool netUseVnni = false;
 
 static bool LoadBuiltInNetAs(bool inPlace);
 
@@ -173,6 +174,21 @@ QX_AVX2 void SecondLayerBytes(const Net& net, const uint8_t* in, __m256i* h2) {
   }
 }
 
+// The same with AVX-VNNI, where one instruction forms the four byte products of each 32-bit lane
+// and adds them to it exactly: a third of the instructions, and the same sums.
+__attribute__((target("avx2,avxvnni"))) void SecondLayerVnni(const Net& net, const uint8_t* in, __m256i* h2) {
+  for (int half = 0; half < kNetL2 / 8; half++) {
+    __m256i s[8];
+    for (int o = 0; o < 8; o++) s[o] = _mm256_setzero_si256();
+    for (int i = 0; i < 2 * kNetHidden; i += 32) {
+      const __m256i x = Load(in + i);
+#pragma GCC unroll 8
+      for (int o = 0; o < 8; o++) s[o] = _mm256_dpbusd_avx_epi32(s[o], x, Load(net.l2Bytes[8 * half + o] + i));
+    }
+    h2[half] = Activate(SumEight(s), net.l2Bias + 8 * half);
+  }
+}
+
 __attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* own, const int16_t* foe) {
   static_assert(kNetL2 == 16 && kNetL3 % 8 == 0 && kNetHidden % 32 == 0, "the kernels' shapes");
   __m256i h2[2];
@@ -188,7 +204,10 @@ __attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* ow
                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
       }
     }
-    SecondLayerBytes(net, in, h2);
+    if (netUseVnni)
+      SecondLayerVnni(net, in, h2);
+    else
+      SecondLayerBytes(net, in, h2);
   } else {
     alignas(32) int16_t in[2 * kNetHidden];
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(kNetActMax);
@@ -257,6 +276,7 @@ __attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next
 struct DefaultNetLoader {
   DefaultNetLoader() {
     netUseSimd = NetSimdAvailable();
+    netUseVnni = NetVnniAvailable();
     if (!(kNetOnAtStart && LoadBuiltInNetAs(DefaultNetInPlace()))) netLoaded = false;
   }
 } defaultNetLoader;
@@ -328,6 +348,15 @@ bool NetSimdAvailable() {
   // Called from a static constructor, maybe before the runtime's own: initialize first.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool NetVnniAvailable() {
+#ifdef QUORVEX_NET_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avxvnni");
 #else
   return false;
 #endif

@@ -59,6 +59,10 @@ void ResetNet();
 // The SIMD path (AVX2) is used: set at start when the processor has it; tests switch it.
 extern bool netUseSimd;
 bool NetSimdAvailable();
+// Within the SIMD path, the second layer's byte kernel in AVX-VNNI (the same sums in fewer
+// instructions): set at start when the processor has it; tests switch it.
+extern bool netUseVnni;
+bool NetVnniAvailable();
 
 // The feature of piece code (0..13: kind for red, 7 + kind for black) on grid square (9 x row +
 // file, row 0 black's back rank) from side view's point of view.
