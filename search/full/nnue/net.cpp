@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QUORVEX_NET_X86 1
 #endif
@@ -355,8 +356,10 @@ bool NetSimdAvailable() {
 
 bool NetVnniAvailable() {
 #ifdef QUORVEX_NET_X86
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avxvnni");
+  // AVX-VNNI is bit 4 of EAX in CPUID leaf 7, subleaf 1 (asked directly: not every compiler's
+  // __builtin_cpu_supports knows its name).
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return NetSimdAvailable() && __get_cpuid_count(7, 1, &a, &b, &c, &d) && (a >> 4 & 1);
 #else
   return false;
 #endif
