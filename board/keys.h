@@ -3,7 +3,7 @@
 // Hash keys. slotKey picks the transposition-table slot and is what repetition tests compare;
 // guard1 and guard2 confirm a table hit; guard2 alone keys the opening book. The tables come from
 // the RC4 keystream with an all-zero key, so they are identical in every run: book files depend
-// on that.
+// on that. They are worked out when the engine is compiled, so a start or a new game costs nothing.
 #include <cstdint>
 
 #include "board/square.h"
@@ -14,11 +14,16 @@ struct KeyTriple {
   uint32_t guard2;
 };
 
-extern KeyTriple SideToMoveKey;
+extern const KeyTriple SideToMoveKey;
 // Row kind for red pieces (0..6), 7 + kind for black (7..13); column the square, never turned.
-extern KeyTriple PieceSquareKeys[14][256];
+struct PieceSquareKeyTable {
+  KeyTriple keys[14][256];
+  constexpr const KeyTriple* operator[](int row) const { return keys[row]; }
+};
+extern const PieceSquareKeyTable PieceSquareKeys;
 
-void BuildKeyTables();
+// Nothing left to build: kept for the tools and tests that still call it before they play.
+inline void BuildKeyTables() {}
 
 inline const KeyTriple& PieceKey(int piece, Square sq) {
   return piece < 16 ? PieceSquareKeys[piece - 8][sq] : PieceSquareKeys[piece - 9][sq];

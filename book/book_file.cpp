@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/tables.h"
-
 // The records are read straight into memory, so the in-memory layout must be the file's.
 static_assert(sizeof(BookRecord) == 8, "a book record is 8 bytes");
 
@@ -42,13 +40,35 @@ int SetBookPath(const char* path) {
   return 1;
 }
 
-// Whether a piece can go from one board square to the other in a move: along a line, a step or
-// two on a diagonal (advisor, elephant), or a horse's jump.
-static bool IsBoardMove(int from, int to) {
-  if (!kBoardSquare[from] || !kBoardSquare[to] || from == to) return false;
-  const int rows = abs(SquareRow(to) - SquareRow(from)), files = abs(SquareFile(to) - SquareFile(from));
-  return rows == 0 || files == 0 || (rows == files && rows <= 2) || (rows == 1 && files == 2) || (rows == 2 && files == 1);
+// Every book move a piece can make, by its 16-bit move field (source in the low byte): from a
+// square of the board to another along a line, a step or two on a diagonal (advisor, elephant),
+// or a horse's jump. The check runs at every engine reset over every record, so it is one bit.
+namespace {
+struct BookMoveBits {
+  uint64_t words[65536 / 64];
+};
+
+constexpr bool OnBoard(int sq) { return sq / 16 >= 3 && sq / 16 <= 12 && sq % 16 >= 3 && sq % 16 <= 11; }
+
+constexpr BookMoveBits MakeBookMoveBits() {
+  BookMoveBits bits{};
+  for (int from = 0; from < 256; from++)
+    for (int to = 0; to < 256; to++) {
+      if (!OnBoard(from) || !OnBoard(to) || from == to) continue;
+      const int dr = to / 16 - from / 16, df = to % 16 - from % 16;
+      const int r = dr < 0 ? -dr : dr, f = df < 0 ? -df : df;
+      if (r == 0 || f == 0 || (r == f && r <= 2) || (r == 1 && f == 2) || (r == 2 && f == 1)) {
+        const int move = from | to << 8;
+        bits.words[move >> 6] |= uint64_t(1) << (move & 63);
+      }
+    }
+  return bits;
 }
+
+constexpr BookMoveBits kBookMoveBits = MakeBookMoveBits();
+}  // namespace
+
+static bool IsBoardMove(uint16_t move) { return kBookMoveBits.words[move >> 6] >> (move & 63) & 1; }
 
 const char* BookShapeFault(const BookRecord* records, int count, int64_t size) {
   static char text[96];
@@ -62,7 +82,7 @@ const char* BookShapeFault(const BookRecord* records, int count, int64_t size) {
       snprintf(text, sizeof text, "its keys are out of order at record %d", i + 1);
       return text;
     }
-    if (!IsBoardMove(records[i].move & 255, records[i].move >> 8)) {
+    if (!IsBoardMove(records[i].move)) {
       snprintf(text, sizeof text, "record %d holds no move on the board", i + 1);
       return text;
     }

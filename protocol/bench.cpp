@@ -45,7 +45,6 @@ int RunBench(int depth, const char* text, bool summary) {
     fprintf(stderr, "bench: no positions\n");
     return 2;
   }
-  BuildKeyTables();
   BookCount = 0;
   postEnabled = 0;
   moveTimeLimit = 0xFFFFFFFFu;

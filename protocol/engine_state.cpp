@@ -65,7 +65,6 @@ void SetClock(const GameClock& clock) {
 // Sets up the grid, or the start position when grid is null, on the global position.
 static void ResetEngine(const uint8_t* grid) {
   SeedSearchRandomness(unsigned(time(nullptr)));
-  BuildKeyTables();
   LoadBook();
   SetupPosition(position, grid);
 }

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "search/full/iterations.h"
@@ -71,6 +72,20 @@ static void* HelperMain(void* arg) {
   return nullptr;
 }
 
+// Workers are made with the C library's aligned allocation and placed in it, rather than by the
+// aligned operator new: those two calls were all the engine took from the C++ runtime, and the
+// engine that links none starts sooner.
+static SearchWorker* NewWorker() {
+  void* memory = nullptr;
+  if (posix_memalign(&memory, alignof(SearchWorker), sizeof(SearchWorker))) return nullptr;
+  return new (memory) SearchWorker();
+}
+
+static void FreeWorker(SearchWorker* w) {
+  w->~SearchWorker();
+  free(w);
+}
+
 int SetSearchThreads(int count) {
   const int max = MaxSearchThreads();
   count = count < 1 ? 1 : count > max ? max : count;
@@ -81,7 +96,7 @@ int SetSearchThreads(int count) {
   pthread_cond_broadcast(&poolWake);
   pthread_mutex_unlock(&poolLock);
   for (int i = 1; i <= helperCount; i++) pthread_join(helperThreads[i], nullptr);
-  for (int i = 1; i < searchWorkerCount; i++) delete searchWorkers[i];
+  for (int i = 1; i < searchWorkerCount; i++) FreeWorker(searchWorkers[i]);
   searchWorkerCount = 1;
   quitting = 0;
   helperCount = 0;
@@ -90,13 +105,13 @@ int SetSearchThreads(int count) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kHelperStackBytes);
   for (int i = 1; i < count; i++) {
-    SearchWorker* w = new (std::nothrow) SearchWorker();
+    SearchWorker* w = NewWorker();
     if (!w) break;
     w->index = i;
     w->board = &w->ownBoard;
     SeedHelperWorker(*w);
     if (pthread_create(&helperThreads[i], &attr, HelperMain, w)) {
-      delete w;
+      FreeWorker(w);
       break;
     }
     searchWorkers[i] = w;

@@ -128,7 +128,6 @@ TEST(Allocation, ThinkMoveAllocatesNothing) {
       "3ak4/9/9/9/9/9/9/2h1R4/9/3K5 b",
       "3aka3/9/9/9/9/9/4P4/9/9/3K1R3 w",
   };
-  BuildKeyTables();
   BookCount = 0;
   postEnabled = 1;
   for (int pass = 0; pass < 2; pass++) {
@@ -150,7 +149,6 @@ TEST(Allocation, ThinkMoveAllocatesNothing) {
 // The full style on helper threads: they are made when the thread count is set, and a search
 // only wakes them (a helper's first search maps nothing more either: its stack is whole).
 TEST(Allocation, ThinkOnThreadsAllocatesNothing) {
-  BuildKeyTables();
   BookCount = 0;
   SetStyle(kStyleFull);
   SetThreads(4);

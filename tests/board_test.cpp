@@ -69,9 +69,10 @@ TEST_F(BoardTest, KeyTablesComeOutBitForBit) {
   EXPECT_EQ(SideToMoveKey.guard1, 0x3A5D37A3u);
   EXPECT_EQ(SideToMoveKey.guard2, 0x671E068Au);
   EXPECT_EQ(PieceSquareKeys[0][0].slotKey, 0x6D926E57u);
-  KeyTriple before = PieceSquareKeys[13][255];
-  BuildKeyTables();
-  EXPECT_EQ(memcmp(&before, &PieceSquareKeys[13][255], sizeof before), 0);
+  // The last key drawn: the stream ran its whole length at compile time.
+  EXPECT_EQ(PieceSquareKeys[13][255].slotKey, 0x9C76B4DBu);
+  EXPECT_EQ(PieceSquareKeys[13][255].guard1, 0x27D89AF5u);
+  EXPECT_EQ(PieceSquareKeys[13][255].guard2, 0xC20D9CA0u);
 }
 
 TEST_F(BoardTest, StartPosition) {

@@ -38,9 +38,10 @@ void FillRandomNet(Net& net, uint32_t seed) {
 
 // Puts the shipped net back after a test changed activeNet.
 struct RestoreNet {
-  bool simd = netUseSimd;
+  bool simd = netUseSimd, vnni = netUseVnni;
   ~RestoreNet() {
     netUseSimd = simd;
+    netUseVnni = vnni;
     ResetNet();
     ClearNetAccumulators();
   }
@@ -99,7 +100,8 @@ TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
 
 // The dense layers alone, on accumulators from every range (below 0, inside, above the clamp,
 // mostly zero): the SIMD path's score equals the portable one's, both for nets whose second
-// layer fits the byte kernel (up to the largest sums it can hold) and for nets that do not.
+// layer fits the byte kernel (up to the largest sums it can hold) and for nets that do not, with
+// the byte kernel in plain AVX2 and, where the processor has it, in AVX-VNNI.
 TEST(Nnue, SimdLayersEqualPortableOnAnyInputs) {
   if (!NetSimdAvailable()) GTEST_SKIP() << "no AVX2 here";
   RestoreNet restore;
@@ -140,7 +142,11 @@ TEST(Nnue, SimdLayersEqualPortableOnAnyInputs) {
       netUseSimd = false;
       const int portable = NetOutput(net, own, foe);
       netUseSimd = true;
-      differences += NetOutput(net, own, foe) != portable;
+      for (bool vnni : {false, true}) {
+        if (vnni && !NetVnniAvailable()) continue;
+        netUseVnni = vnni;
+        differences += NetOutput(net, own, foe) != portable;
+      }
     }
     EXPECT_EQ(differences, 0) << c.name;
   }

@@ -64,10 +64,6 @@ int NetEvaluate(NetCaches& c, const BoardState& pos) {
   return entry.score;
 }
 
-void NetPrefetchScore(const NetCaches& c, uint32_t slotKey) {
-  __builtin_prefetch(&c.scoreCache[slotKey & (kScoreCacheSize - 1)]);
-}
-
 // NetEvaluate without the cache.
 int NetEvaluateStack(NetCaches& c, const BoardState& pos) {
   if (c.seenGeneration != netGeneration) DropOwnSums(c);

@@ -34,8 +34,10 @@ struct NetCaches {
 // Scores are kept in a small cache by key, so a position met again costs a lookup.
 int NetEvaluate(NetCaches& caches, const BoardState& pos);
 // Starts loading the cache's entry for a position with this slotKey, so that the
-// NetEvaluate of it soon after does not wait for memory.
-void NetPrefetchScore(const NetCaches& caches, uint32_t slotKey);
+// NetEvaluate of it soon after does not wait for memory. Inline: a call made after every move.
+inline void NetPrefetchScore(const NetCaches& caches, uint32_t slotKey) {
+  __builtin_prefetch(&caches.scoreCache[slotKey & (kScoreCacheSize - 1)]);
+}
 // The same without the cache: the stack is always brought up to date.
 int NetEvaluateStack(NetCaches& caches, const BoardState& pos);
 // The same from sums over the whole board, ignoring the stack: what the stack must equal.

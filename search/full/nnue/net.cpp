@@ -11,21 +11,22 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QUORVEX_NET_X86 1
 #endif
 
-Net activeNet;
 bool netLoaded = false;
 int netGeneration = 1;
 bool netUseSimd = false;
+bool netUseVnni = false;
+
+static bool LoadBuiltInNetAs(bool inPlace);
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 36;
-constexpr uint32_t kPayloadBytes = sizeof(Net::ftBias) + sizeof(Net::ftWeights) + sizeof(Net::l2Weights) +
-                                   sizeof(Net::l2Bias) + sizeof(Net::l3Weights) + sizeof(Net::l3Bias) +
-                                   sizeof(Net::outWeights) + sizeof(Net::outBias);
+constexpr uint32_t kHeaderBytes = kNetHeaderBytes;
+constexpr uint32_t kPayloadBytes = kNetPayloadBytes;
 constexpr uint32_t kFileBytes = kHeaderBytes + kPayloadBytes;
 
 // The score scale a net may have: 1 to 1000 search units for an output of 1.0 (a trained net
@@ -174,6 +175,21 @@ QX_AVX2 void SecondLayerBytes(const Net& net, const uint8_t* in, __m256i* h2) {
   }
 }
 
+// The same with AVX-VNNI, where one instruction forms the four byte products of each 32-bit lane
+// and adds them to it exactly: a third of the instructions, and the same sums.
+__attribute__((target("avx2,avxvnni"))) void SecondLayerVnni(const Net& net, const uint8_t* in, __m256i* h2) {
+  for (int half = 0; half < kNetL2 / 8; half++) {
+    __m256i s[8];
+    for (int o = 0; o < 8; o++) s[o] = _mm256_setzero_si256();
+    for (int i = 0; i < 2 * kNetHidden; i += 32) {
+      const __m256i x = Load(in + i);
+#pragma GCC unroll 8
+      for (int o = 0; o < 8; o++) s[o] = _mm256_dpbusd_avx_epi32(s[o], x, Load(net.l2Bytes[8 * half + o] + i));
+    }
+    h2[half] = Activate(SumEight(s), net.l2Bias + 8 * half);
+  }
+}
+
 __attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* own, const int16_t* foe) {
   static_assert(kNetL2 == 16 && kNetL3 % 8 == 0 && kNetHidden % 32 == 0, "the kernels' shapes");
   __m256i h2[2];
@@ -189,7 +205,10 @@ __attribute__((target("avx2"))) int SimdOutput(const Net& net, const int16_t* ow
                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
       }
     }
-    SecondLayerBytes(net, in, h2);
+    if (netUseVnni)
+      SecondLayerVnni(net, in, h2);
+    else
+      SecondLayerBytes(net, in, h2);
   } else {
     alignas(32) int16_t in[2 * kNetHidden];
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(kNetActMax);
@@ -254,11 +273,12 @@ __attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next
 }
 #endif
 
-// Built in: the shipped net (default_net.cpp), read once at start.
+// Built in: the shipped net (default_net.cpp), already in activeNet where the build put it there.
 struct DefaultNetLoader {
   DefaultNetLoader() {
     netUseSimd = NetSimdAvailable();
-    ResetNet();
+    netUseVnni = NetVnniAvailable();
+    if (!(kNetOnAtStart && LoadBuiltInNetAs(DefaultNetInPlace()))) netLoaded = false;
   }
 } defaultNetLoader;
 
@@ -273,12 +293,14 @@ void PrepareNet(Net& net) {
       for (int k = 0; k < 32; k += 2) {
         const int group[4] = {i + k, i + k + 1, i + 32 + k, i + 33 + k};
         int up = 0, down = 0;
+        // Without branches: it runs at every start.
         for (int j : group) {
           const int w = net.l2Weights[o][j];
-          fits = fits && w >= -128 && w <= 127;
-          (w > 0 ? up : down) += w > 0 ? w : -w;
+          fits &= w >= -128 && w <= 127;
+          up += w > 0 ? w : 0;
+          down += w < 0 ? -w : 0;
         }
-        fits = fits && kNetActMax * up <= 32767 && kNetActMax * down <= 32768;
+        fits &= kNetActMax * up <= 32767 && kNetActMax * down <= 32768;
       }
   for (int o = 0; o < kNetL2; o++)
     for (int i = 0; i < 2 * kNetHidden; i++) net.l2Bytes[o][i] = int8_t(fits ? net.l2Weights[o][i] : 0);
@@ -289,8 +311,13 @@ void PrepareNet(Net& net) {
 // them whole.
 static_assert(offsetof(Net, ftBias) == 0 && offsetof(Net, outBias) + sizeof(Net::outBias) == kPayloadBytes,
               "Net's arrays packed in the file's order");
+// The scale follows them, as default_net.cpp lays out the built-in net.
+static_assert(offsetof(Net, scoreScale) == kPayloadBytes, "the scale right after the arrays");
 
-bool LoadBuiltInNet() {
+bool LoadBuiltInNet() { return LoadBuiltInNetAs(false); }
+
+// inPlace: activeNet holds the built-in net's arrays and scale already, as it does at start.
+static bool LoadBuiltInNetAs(bool inPlace) {
   const uint8_t* bytes = DefaultNetBytes();
   const uint32_t size = DefaultNetSize();
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -300,8 +327,10 @@ bool LoadBuiltInNet() {
       ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
       ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes)
     return false;
-  memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
-  activeNet.scoreScale = int32_t(ReadU32(bytes + 24));
+  if (!inPlace) {
+    memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
+    activeNet.scoreScale = int32_t(ReadU32(bytes + kNetScaleOffset));
+  }
   PrepareNet(activeNet);
   netLoaded = true;
   netGeneration++;
@@ -320,6 +349,17 @@ bool NetSimdAvailable() {
   // Called from a static constructor, maybe before the runtime's own: initialize first.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool NetVnniAvailable() {
+#ifdef QUORVEX_NET_X86
+  // AVX-VNNI is bit 4 of EAX in CPUID leaf 7, subleaf 1 (asked directly: not every compiler's
+  // __builtin_cpu_supports knows its name).
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return NetSimdAvailable() && __get_cpuid_count(7, 1, &a, &b, &c, &d) && (a >> 4 & 1);
 #else
   return false;
 #endif

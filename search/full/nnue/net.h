@@ -59,6 +59,10 @@ void ResetNet();
 // The SIMD path (AVX2) is used: set at start when the processor has it; tests switch it.
 extern bool netUseSimd;
 bool NetSimdAvailable();
+// Within the SIMD path, the second layer's byte kernel in AVX-VNNI (the same sums in fewer
+// instructions): set at start when the processor has it; tests switch it.
+extern bool netUseVnni;
+bool NetVnniAvailable();
 
 // The feature of piece code (0..13: kind for red, 7 + kind for black) on grid square (9 x row +
 // file, row 0 black's back rank) from side view's point of view.
@@ -70,6 +74,11 @@ inline int NetFeature(int view, int code, int grid) {
 // hidden, l2, l3 sizes, scoreScale as int32, payload bytes, and an FNV-1a checksum of the
 // header's first 32 bytes and the payload), then the payload: Net's arrays in declaration
 // order, little-endian, outBias last. Version 1 had the checksum of the payload alone.
+constexpr uint32_t kNetHeaderBytes = 36;
+constexpr uint32_t kNetScaleOffset = 24;
+constexpr uint32_t kNetPayloadBytes = sizeof(Net::ftBias) + sizeof(Net::ftWeights) + sizeof(Net::l2Weights) +
+                                      sizeof(Net::l2Bias) + sizeof(Net::l3Weights) + sizeof(Net::l3Bias) +
+                                      sizeof(Net::outWeights) + sizeof(Net::outBias);
 // Reads a net file into activeNet; false (activeNet unchanged) when it cannot be read, is not a
 // regular file, or is not a net of this shape: a scoreScale outside 1..1000 units (x 16), or a
 // dense layer whose sums could overflow 32 bits, is refused too.
@@ -90,6 +99,8 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature);
 // in one pass that reads prev and writes next once: a move's update of one point of view.
 void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken);
 
-// Built in by default_net.cpp: the shipped net file's bytes (null and 0 when the build has none).
+// Built in by default_net.cpp: the shipped net file's bytes (null and 0 when the build has none),
+// and whether activeNet starts out holding its arrays already (a little-endian build with a net).
 const uint8_t* DefaultNetBytes();
 uint32_t DefaultNetSize();
+bool DefaultNetInPlace();
