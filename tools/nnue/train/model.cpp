@@ -5,7 +5,7 @@
 #include <cstring>
 
 void Params::Resize() {
-  ftW.assign(size_t(kNetFeatures) * kNetHidden, 0);
+  ftW.assign(size_t(kNetPieceFeatures) * kNetHidden, 0);
   ftB.assign(kNetHidden, 0);
   l2W.assign(size_t(kNetL2) * kIn, 0);
   l2B.assign(kNetL2, 0);
@@ -189,7 +189,7 @@ static T Round(float v, float lo, float hi) {
 void Quantize(const Params& P, float scale, Net& net) {
   const float a = kNetActMax, w = kNetWeightOne;
   for (int j = 0; j < kNetHidden; j++) net.ftBias[j] = Round<int16_t>(P.ftB[j] * a, -32767, 32767);
-  for (int f = 0; f < kNetFeatures; f++)
+  for (int f = 0; f < kNetPieceFeatures; f++)
     for (int j = 0; j < kNetHidden; j++)
       net.ftWeights[f][j] = Round<int16_t>(P.ftW[size_t(f) * kNetHidden + j] * a, -32767, 32767);
   for (int o = 0; o < kNetL2; o++) {
