@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "board/keys.h"
@@ -337,7 +339,8 @@ TEST(Nnue, ShippedNetIsBuiltIn) {
 }
 
 // The trainer, on a small slice of master games and a few self-play games, learns (its loss
-// falls below that of the best constant guess) and writes a net the engine loads.
+// falls below that of the best constant guess) and writes a net the engine loads, whose scores
+// are the float model's, for either layout; a king net is the same file when made again.
 TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   RestoreNet restore;
   EngineFolder folder("quorvex-train");
@@ -349,13 +352,71 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   run = RunCommand("cd " QUORVEX_SOURCE_DIR " && " + tools + "/datagen selfplay --games 4 --workers 2 --nodes 2000 --out " +
                    dir + "/self");
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunCommand(tools + "/train --epochs 3 --batch 1024 --threads 2 --validation 0.05 --out " + dir + "/net.qxnn " +
-                   dir + "/master.bin " + dir + "/self-0.bin " + dir + "/self-1.bin");
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find(": learned"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("the engine loads it"), std::string::npos) << run.out;
-  ASSERT_TRUE(LoadNetFile((dir + "/net.qxnn").c_str()));
+  const std::string data = dir + "/master.bin " + dir + "/self-0.bin " + dir + "/self-1.bin";
+  for (const char* layout : {"plain", "king", "king"}) {
+    SCOPED_TRACE(layout);
+    const std::string net = dir + "/" + layout + ".qxnn";
+    if (FILE* f = fopen(net.c_str(), "rb")) fclose(f), rename(net.c_str(), (net + ".first").c_str());
+    run = RunCommand(tools + "/train --epochs 3 --batch 4096 --threads 2 --validation 0.05 --layout " + layout +
+                     " --out " + net + " " + data);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(": learned"), std::string::npos) << run.out;
+    const size_t at = run.out.find("the engine loads it; mean |engine - float| ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(atof(run.out.c_str() + at + 43), 3.0) << run.out;
+    ASSERT_TRUE(LoadNetFile(net.c_str()));
+    EXPECT_EQ(activeNet.layout, strcmp(layout, "king") ? kNetPlain : kNetKing);
+    BuildKeyTables();
+    SetupPosition(position, nullptr);
+    EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
+  }
+  EXPECT_EQ(ReadFile(dir + "/king.qxnn"), ReadFile(dir + "/king.qxnn.first"));
+}
+
+// A king net started from the shipped plain net (its rows shared by every bucket) and not yet
+// trained is the same net wherever it reads the board unmirrored: it scores every position of a
+// game whose kings stand off their right-hand file as the shipped net does. A plain net started
+// from it is the same file; a king net cannot start a plain one.
+TEST(Nnue, TrainerStartsFromANet) {
+  if (!DefaultNetBytes()) GTEST_SKIP() << "this build has no net file";
+  RestoreNet restore;
+  EngineFolder folder("quorvex-init");
+  const std::string dir = folder.path();
+  const std::string tools = QUORVEX_TOOLS_DIR;
+  const std::string shipped = QUORVEX_SOURCE_DIR "/search/full/nnue/nets/default.qxnn";
+  CommandRun run = RunCommand(tools + "/datagen master " QUORVEX_SOURCE_DIR
+                                      "/book/data/ccpd_master_games.iccs.tsv.gz --games 20 --out " + dir + "/master.bin");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* layout : {"plain", "king"}) {
+    run = RunCommand(tools + "/train --epochs 0 --layout " + layout + " --init " + shipped + " --out " + dir + "/" +
+                     layout + ".qxnn " + dir + "/master.bin");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(ReadFile(dir + "/plain.qxnn"), ReadFile(shipped));
+  run = RunCommand(tools + "/train --epochs 0 --layout plain --init " + dir + "/king.qxnn --out " + dir +
+                   "/back.qxnn " + dir + "/master.bin");
+  EXPECT_EQ(run.status, 2) << run.out;
+
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
+  uint32_t rng = 77;
+  int differences = 0, compared = 0;
+  for (int ply = 0; ply < 200; ply++) {
+    // The right-hand file as each side sees it: file f for red, file d for black.
+    const bool mirrored = SquareFile(position.kingSquare[kRed]) == 8 || SquareFile(position.kingSquare[kBlack]) == 6;
+    if (!mirrored) {
+      ASSERT_TRUE(LoadNetFile(shipped.c_str()));
+      const int plain = NetEvaluateFresh(position);
+      ASSERT_TRUE(LoadNetFile((dir + "/king.qxnn").c_str()));
+      differences += NetEvaluateFresh(position) != plain;
+      compared++;
+    }
+    TrimRecords(position);
+    const std::vector<Move> legal = LegalMoves(position);
+    if (legal.empty()) break;
+    PlayMove(position, legal[NextRandom(rng) % legal.size()]);
+  }
+  EXPECT_EQ(differences, 0) << "over " << compared;
+  EXPECT_GT(compared, 50);
+  SetupPosition(position, nullptr);
 }
