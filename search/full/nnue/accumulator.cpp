@@ -18,35 +18,43 @@ inline bool SameKey(const KeyTriple& a, const KeyTriple& b) {
 inline int CodeOf(int piece) { return IsRedPiece(piece) ? piece - 8 : piece - 9; }
 inline int GridOf(Square sq) { return 9 * (SquareRow(sq) - 3) + SquareFile(sq) - 3; }
 
-// The first king of each colour in square order on squares, as a grid square (-1: none).
-void FindKings(const uint8_t* squares, int* kingGrid) {
-  kingGrid[0] = kingGrid[1] = -1;
+// The pieces of a board by code and grid square, in square order, and the grid square of the
+// first king of each colour (-1: none).
+struct BoardPieces {
+  uint8_t code[90], grid[90];
+  int count;
+  int kingGrid[2];
+};
+
+void ListPieces(const uint8_t* squares, BoardPieces& p) {
+  p.count = 0;
+  p.kingGrid[0] = p.kingGrid[1] = -1;
   for (int r = 3; r <= 12; r++)
     for (int f = 3; f <= 11; f++) {
       const int piece = squares[r * 16 + f];
-      if (piece == SideMark(kRed) + kKing && kingGrid[0] < 0) kingGrid[0] = GridOf(r * 16 + f);
-      if (piece == SideMark(kBlack) + kKing && kingGrid[1] < 0) kingGrid[1] = GridOf(r * 16 + f);
+      if (!piece) continue;
+      const int code = CodeOf(piece), grid = GridOf(r * 16 + f);
+      if (code % 7 == kKing && p.kingGrid[code / 7] < 0) p.kingGrid[code / 7] = grid;
+      p.code[p.count] = uint8_t(code);
+      p.grid[p.count++] = uint8_t(grid);
     }
 }
 
 // The sums of one point of view over the board, read through its king's view.
-void SumView(const uint8_t* squares, AccumulatorPair& a, int view) {
+void SumView(const BoardPieces& p, AccumulatorPair& a, int view) {
   const Net& net = activeNet;
-  int kingGrid[2] = {-1, -1};
-  if (net.layout == kNetKing) FindKings(squares, kingGrid);
-  const NetView v = NetViewOf(net.layout, view, kingGrid[view]);
+  const NetView v = NetViewOf(net.layout, view, p.kingGrid[view]);
   a.views[view] = v;
-  memcpy(a.sums[view], net.ftBias, sizeof net.ftBias);
-  for (int r = 3; r <= 12; r++)
-    for (int f = 3; f <= 11; f++) {
-      const int piece = squares[r * 16 + f];
-      if (piece) NetAddFeature(net, a.sums[view], NetFeature(view, v, CodeOf(piece), GridOf(r * 16 + f)));
-    }
+  int features[90];
+  for (int i = 0; i < p.count; i++) features[i] = NetFeature(view, v, p.code[i], p.grid[i]);
+  NetSumFeatures(net, a.sums[view], features, p.count);
 }
 
 void SumBoard(const uint8_t* squares, AccumulatorPair& a) {
-  SumView(squares, a, 0);
-  SumView(squares, a, 1);
+  BoardPieces p;
+  ListPieces(squares, p);
+  SumView(p, a, 0);
+  SumView(p, a, 1);
 }
 
 // next = prev after piece moved along mv, taking captured (0: none), leaving the board after.
@@ -59,7 +67,9 @@ void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int 
   for (int view = 0; view < 2; view++) {
     const int ownKing = SideMark(view) + kKing;
     if (net.layout == kNetKing && (piece == ownKing || captured == ownKing)) {
-      SumView(after, next, view);
+      BoardPieces p;
+      ListPieces(after, p);
+      SumView(p, next, view);
       continue;
     }
     const NetView v = prev.views[view];

@@ -280,6 +280,24 @@ __attribute__((target("avx2"))) void SimdSub(int16_t* acc, const int16_t* row) {
                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i))));
   }
 }
+// The bias and the rows summed a block of registers at a time, each block stored once.
+__attribute__((target("avx2"))) void SimdSum(const Net& net, int16_t* acc, const int* features, int count) {
+  constexpr int kBlock = 8 * 16;
+  static_assert(kNetHidden % kBlock == 0, "the sum's blocks");
+  for (int at = 0; at < kNetHidden; at += kBlock) {
+    __m256i s[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r++) s[r] = Load(net.ftBias + at + 16 * r);
+    for (int i = 0; i < count; i++) {
+      const int16_t* row = net.ftWeights[features[i]] + at;
+#pragma GCC unroll 8
+      for (int r = 0; r < 8; r++) s[r] = _mm256_add_epi16(s[r], Load(row + 16 * r));
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r++) _mm256_store_si256(reinterpret_cast<__m256i*>(acc + at + 16 * r), s[r]);
+  }
+}
+
 // The three rows are applied register by register, so that the sums never go to memory between
 // them.
 __attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next, const int16_t* gone,
@@ -485,6 +503,17 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature) {
   if (netUseSimd) return SimdSub(acc, row);
 #endif
   for (int i = 0; i < kNetHidden; i++) acc[i] = int16_t(acc[i] - row[i]);
+}
+
+void NetSumFeatures(const Net& net, int16_t* acc, const int* features, int count) {
+#ifdef QUORVEX_NET_X86
+  if (netUseSimd) return SimdSum(net, acc, features, count);
+#endif
+  memcpy(acc, net.ftBias, sizeof net.ftBias);
+  for (int i = 0; i < count; i++) {
+    const int16_t* row = net.ftWeights[features[i]];
+    for (int j = 0; j < kNetHidden; j++) acc[j] = int16_t(acc[j] + row[j]);
+  }
 }
 
 void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken) {

@@ -136,6 +136,8 @@ int NetOutput(const Net& net, const int16_t* own, const int16_t* foe);
 // acc += (or -=) the feature's row.
 void NetAddFeature(const Net& net, int16_t* acc, int feature);
 void NetSubFeature(const Net& net, int16_t* acc, int feature);
+// acc = the bias + the rows of the features: the sums of a board.
+void NetSumFeatures(const Net& net, int16_t* acc, const int* features, int count);
 // next = prev - the row of gone + the row of come - the row of taken (taken < 0: nothing taken),
 // in one pass that reads prev and writes next once: a move's update of one point of view.
 void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken);
