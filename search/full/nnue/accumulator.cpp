@@ -64,9 +64,15 @@ void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int 
                const uint8_t* after) {
   const Net& net = activeNet;
   const int code = CodeOf(piece), from = GridOf(MoveFrom(mv)), to = GridOf(MoveTo(mv));
+  if (net.layout != kNetKing) {  // every side reads the board as it stands: no views to keep
+    for (int view = 0; view < 2; view++)
+      NetMoveFeatures(net, prev.sums[view], next.sums[view], NetFeature(view, code, from), NetFeature(view, code, to),
+                      captured ? NetFeature(view, CodeOf(captured), to) : -1);
+    return;
+  }
   for (int view = 0; view < 2; view++) {
     const int ownKing = SideMark(view) + kKing;
-    if (net.layout == kNetKing && (piece == ownKing || captured == ownKing)) {
+    if (piece == ownKing || captured == ownKing) {
       BoardPieces p;
       ListPieces(after, p);
       SumView(p, next, view);
@@ -152,8 +158,10 @@ int NetEvaluateStack(NetCaches& c, const BoardState& pos) {
     if (moved[j]) {
       // The scratch board goes forward with the sums, for a side whose sums are made afresh.
       const Move mv = pos.records[i].move;
-      scratch[MoveTo(mv)] = moved[j];
-      scratch[MoveFrom(mv)] = 0;
+      if (activeNet.layout == kNetKing) {
+        scratch[MoveTo(mv)] = moved[j];
+        scratch[MoveFrom(mv)] = 0;
+      }
       ApplyMove(pairs[i - 1], next, mv, moved[j], pos.records[i].captured, scratch);
     } else {
       memcpy(next.sums, pairs[i - 1].sums, sizeof next.sums);
