@@ -58,7 +58,7 @@ struct alignas(64) Net {
   int32_t outBias;
   int32_t scoreScale;  // search units for an output of 1.0, times 16
   int32_t layout;      // a NetLayout
-// Made from the fields above by PrepareNet, never read from or written to a file: the second
+  // Made from the fields above by PrepareNet, never read from or written to a file: the second
   // layer's weights as bytes, for the SIMD path, and whether they fit (each weight in -128..127
   // and no sum of four products the byte kernel forms in 16 bits able to leave that range).
   alignas(64) int8_t l2Bytes[kNetL2][2 * kNetHidden];
