@@ -6,9 +6,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "board/keys.h"
+#include "board/mirror.h"
 #include "board/position.h"
 #include "search/full/nnue/accumulator.h"
 #include "search/full/nnue/net.h"
@@ -18,12 +21,14 @@
 
 namespace {
 
-// A net of random weights, large enough that every layer matters and every sum moves.
-void FillRandomNet(Net& net, uint32_t seed) {
+// A net of random weights of the layout, large enough that every layer matters and every sum
+// moves; the rows the layout does not use are 0, as a loaded net's are.
+void FillRandomNet(Net& net, uint32_t seed, int layout = kNetPlain) {
   auto pick = [&](int bound) { return int(NextRandom(seed) % uint32_t(2 * bound + 1)) - bound; };
+  net.layout = layout;
   for (auto& b : net.ftBias) b = int16_t(pick(200));
-  for (auto& row : net.ftWeights)
-    for (auto& w : row) w = int16_t(pick(90));
+  for (int f = 0; f < kNetMostFeatures; f++)
+    for (auto& w : net.ftWeights[f]) w = int16_t(f < NetFeatureCount(layout) ? pick(90) : 0);
   for (auto& row : net.l2Weights)
     for (auto& w : row) w = int16_t(pick(12));
   for (auto& b : net.l2Bias) b = pick(8000);
@@ -53,47 +58,77 @@ Net randomNet;
 
 // After every move, null move and take-back of random games (long enough for the stack to be
 // trimmed), the incremental score equals the sum over the board, on both paths, and the two
-// paths agree.
+// paths agree; under the king layout too, whose king moves make a side's sums afresh.
 TEST(Nnue, AccumulatorsEqualFreshSumsOnBothPaths) {
   RestoreNet restore;
-  FillRandomNet(randomNet, 7);
-  activeNet = randomNet;
   BuildKeyTables();
   const bool paths[] = {false, true};
-  for (bool simd : paths) {
-    if (simd && !NetSimdAvailable()) continue;
-    netUseSimd = simd;
-    ClearNetAccumulators();
-    uint32_t rng = 12345;
-    int differences = 0, checks = 0;
-    for (int gameNo = 0; gameNo < 6; gameNo++) {
-      SetupPosition(position, nullptr);
-      for (int ply = 0; ply < 300; ply++) {
-        TrimRecords(position);
-        const std::vector<Move> legal = LegalMoves(position);
-        if (legal.empty()) break;
-        const uint32_t r = NextRandom(rng) % 16;
-        if (r == 0 && position.recordCount > 2) {
-          TakeBackMove(position);
-        } else if (r == 1) {
-          PlayNullMove(position);
-          EXPECT_EQ(NetEvaluateStack(mainWorker.net, position), NetEvaluateFresh(position));
-          TakeBackNullMove(position);
-        } else {
-          PlayMove(position, legal[NextRandom(rng) % legal.size()]);
-        }
-        const int incremental = NetEvaluateStack(mainWorker.net, position), fresh = NetEvaluateFresh(position);
-        differences += NetEvaluate(mainWorker.net, position) != fresh;
-        differences += incremental != fresh;
-        checks++;
-        if (simd) {
-          netUseSimd = false;
-          differences += NetEvaluateFresh(position) != fresh;
-          netUseSimd = true;
+  for (const int layout : {kNetPlain, kNetKing}) {
+    FillRandomNet(randomNet, 7, layout);
+    activeNet = randomNet;
+    for (bool simd : paths) {
+      if (simd && !NetSimdAvailable()) continue;
+      netUseSimd = simd;
+      ClearNetAccumulators();
+      uint32_t rng = 12345;
+      int differences = 0, checks = 0, kingMoves = 0;
+      for (int gameNo = 0; gameNo < 6; gameNo++) {
+        SetupPosition(position, nullptr);
+        for (int ply = 0; ply < 300; ply++) {
+          TrimRecords(position);
+          const std::vector<Move> legal = LegalMoves(position);
+          if (legal.empty()) break;
+          const uint32_t r = NextRandom(rng) % 16;
+          if (r == 0 && position.recordCount > 2) {
+            TakeBackMove(position);
+          } else if (r == 1) {
+            PlayNullMove(position);
+            EXPECT_EQ(NetEvaluateStack(mainWorker.net, position), NetEvaluateFresh(position));
+            TakeBackNullMove(position);
+          } else {
+            const Move mv = legal[NextRandom(rng) % legal.size()];
+            kingMoves += (position.squares[MoveFrom(mv)] & 7) == kKing;
+            PlayMove(position, mv);
+          }
+          const int incremental = NetEvaluateStack(mainWorker.net, position), fresh = NetEvaluateFresh(position);
+          differences += NetEvaluate(mainWorker.net, position) != fresh;
+          differences += incremental != fresh;
+          checks++;
+          if (simd) {
+            netUseSimd = false;
+            differences += NetEvaluateFresh(position) != fresh;
+            netUseSimd = true;
+          }
         }
       }
+      EXPECT_EQ(differences, 0) << "over " << checks << " positions, simd " << simd << ", layout " << layout;
+      EXPECT_GT(kingMoves, 50) << "layout " << layout;
     }
-    EXPECT_EQ(differences, 0) << "over " << checks << " positions, simd " << simd;
+  }
+  SetupPosition(position, nullptr);
+}
+
+// The king layout's mirroring: a board whose two kings both stand off the centre file is judged
+// as its left-right mirror is (each side reads the two through the same bucket), and the plain
+// layout, with no such symmetry, tells them apart; with a king on the centre file the buckets
+// see the board as it stands, so mirror images may differ.
+TEST(Nnue, KingLayoutJudgesMirrorImagesAlike) {
+  RestoreNet restore;
+  BuildKeyTables();
+  static BoardState mirrored;
+  // Kings off file e (red's on d0, black's on f8; red's advisor gone), then both on it.
+  const char* offCentre = "5a3/4ak3/2n1b4/p1p1p1p1p/9/2P6/P3P1PcP/1C2B1N2/4A4/2RK1AB1R w - - 0 1";
+  const char* centred = "r1bakab1r/9/1cn4c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C1N2/9/RNBAKAB1R w - - 0 1";
+  for (const int layout : {kNetKing, kNetPlain}) {
+    FillRandomNet(randomNet, 31, layout);
+    activeNet = randomNet;
+    ClearNetAccumulators();
+    for (const char* fen : {offCentre, centred}) {
+      SetUpFen(fen);
+      MirrorInto(position, mirrored);
+      const bool alike = NetEvaluateFresh(position) == NetEvaluateFresh(mirrored);
+      EXPECT_EQ(alike, layout == kNetKing && fen == offCentre) << "layout " << layout << ", " << fen;
+    }
   }
   SetupPosition(position, nullptr);
 }
@@ -152,20 +187,16 @@ TEST(Nnue, SimdLayersEqualPortableOnAnyInputs) {
   }
 }
 
-// A file written by SaveNetFile loads back as the same net; a flipped byte (of the payload, or
-// a bit anywhere in the header, the scale's included), a cut file, a missing one, a scale out
-// of range and a net whose sums could overflow are refused and leave the active net alone.
+// A file written by SaveNetFile loads back as the same net, of either layout (a plain net as
+// version 2, a king net as version 3); a flipped byte (of the payload, or a bit anywhere in the
+// header, the scale's and the layout's included), a cut file, a missing one, a scale out of
+// range and a net whose sums could overflow are refused and leave the active net alone.
 TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
   RestoreNet restore;
-  FillRandomNet(randomNet, 11);
   EngineFolder folder("quorvex-nnue");
   const std::string path = folder.path() + "/net.qxnn";
-  ASSERT_TRUE(SaveNetFile(randomNet, path.c_str()));
-  ASSERT_TRUE(LoadNetFile(path.c_str()));
-  EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0);
-
-  const std::string bytes = ReadFile(path);
-  std::vector<std::string> refused = {folder.path() + "/none.qxnn"};
+  std::string bytes;
+  std::vector<std::string> refused;
   auto write = [&](const std::string& content) {
     const std::string name = path + "." + std::to_string(refused.size());
     FILE* f = fopen(name.c_str(), "wb");
@@ -173,30 +204,64 @@ TEST(Nnue, NetFileRoundTripsAndCorruptionIsRefused) {
     fclose(f);
     refused.push_back(name);
   };
-  std::string bad = bytes;
-  bad[bad.size() / 2] ^= 1;
-  write(bad);
-  write(bytes.substr(0, bytes.size() - 1));
-  for (int at = 4; at < 36; at++) {
-    bad = bytes;
-    bad[at] ^= char(1 << (at % 8));
+  for (const int layout : {kNetKing, kNetPlain}) {
+    SCOPED_TRACE(layout);
+    FillRandomNet(randomNet, 11, layout);
+    ASSERT_TRUE(SaveNetFile(randomNet, path.c_str()));
+    ASSERT_TRUE(LoadNetFile(path.c_str()));
+    EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0);
+
+    bytes = ReadFile(path);
+    const int headerBytes = layout == kNetPlain ? 36 : 44;
+    EXPECT_EQ(bytes[4], layout == kNetPlain ? 2 : 3);
+    EXPECT_EQ(bytes.size(), headerBytes + 2 * (kNetHidden + NetFeatureCount(layout) * kNetHidden) +
+                                sizeof(Net::l2Weights) + sizeof(Net::l2Bias) + sizeof(Net::l3Weights) +
+                                sizeof(Net::l3Bias) + sizeof(Net::outWeights) + sizeof(Net::outBias));
+    refused = {folder.path() + "/none.qxnn"};
+    std::string bad = bytes;
+    bad[bad.size() / 2] ^= 1;
     write(bad);
-  }
-  // Well-formed files of nets no engine should play with.
-  for (const int32_t scale : {0, -1440, 16 * 1000 + 1, INT32_MAX}) {
-    Net net = randomNet;
-    net.scoreScale = scale;
-    const std::string name = path + ".scale" + std::to_string(scale);
-    ASSERT_TRUE(SaveNetFile(net, name.c_str()));
-    refused.push_back(name);
-  }
-  Net overflowing = randomNet;
-  overflowing.l3Bias[5] = INT32_MAX - 1000;
-  ASSERT_TRUE(SaveNetFile(overflowing, (path + ".overflow").c_str()));
-  refused.push_back(path + ".overflow");
-  for (const std::string& p : refused) {
-    EXPECT_FALSE(LoadNetFile(p.c_str())) << p;
-    EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0) << p;
+    write(bytes.substr(0, bytes.size() - 1));
+    write(bytes + '\0');
+    for (int at = 4; at < headerBytes; at++) {
+      bad = bytes;
+      bad[at] ^= char(1 << (at % 8));
+      write(bad);
+    }
+    // Well-formed files of nets no engine should play with.
+    for (const int32_t scale : {0, -1440, 16 * 1000 + 1, INT32_MAX}) {
+      static Net net;
+      net = randomNet;
+      net.scoreScale = scale;
+      const std::string name = path + ".scale" + std::to_string(scale);
+      ASSERT_TRUE(SaveNetFile(net, name.c_str()));
+      refused.push_back(name);
+    }
+    static Net overflowing;
+    overflowing = randomNet;
+    overflowing.l3Bias[5] = INT32_MAX - 1000;
+    ASSERT_TRUE(SaveNetFile(overflowing, (path + ".overflow").c_str()));
+    refused.push_back(path + ".overflow");
+    // Headers whose checksum holds but whose layout is none of ours: a later version, an unknown
+    // layout, another number of buckets or of features.
+    if (layout == kNetKing)
+      for (const int field : {1, 2, 3, 4}) {
+        std::string other = bytes;
+        auto put = [&](size_t at, uint32_t v) {
+          for (int i = 0; i < 4; i++) other[at + i] = char(v >> (8 * i));
+        };
+        const uint32_t values[] = {0, 4, 2, 9, 1260};
+        put(4 * field, values[field]);
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < other.size(); i++)
+          if (i < 40 || i >= 44) h = (h ^ uint8_t(other[i])) * 16777619u;
+        put(40, h);
+        write(other);
+      }
+    for (const std::string& p : refused) {
+      EXPECT_FALSE(LoadNetFile(p.c_str())) << p;
+      EXPECT_EQ(memcmp(&activeNet, &randomNet, sizeof(Net)), 0) << p;
+    }
   }
 
   // A file of the first version (its checksum over the weights only) still loads, its scale
@@ -280,7 +345,8 @@ TEST(Nnue, ShippedNetIsBuiltIn) {
 }
 
 // The trainer, on a small slice of master games and a few self-play games, learns (its loss
-// falls below that of the best constant guess) and writes a net the engine loads.
+// falls below that of the best constant guess) and writes a net the engine loads, whose scores
+// are the float model's, for either layout; a king net is the same file when made again.
 TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   RestoreNet restore;
   EngineFolder folder("quorvex-train");
@@ -292,13 +358,71 @@ TEST(Nnue, TrainerLearnsAndWritesALoadableNet) {
   run = RunCommand("cd " QUORVEX_SOURCE_DIR " && " + tools + "/datagen selfplay --games 4 --workers 2 --nodes 2000 --out " +
                    dir + "/self");
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunCommand(tools + "/train --epochs 3 --batch 1024 --threads 2 --validation 0.05 --out " + dir + "/net.qxnn " +
-                   dir + "/master.bin " + dir + "/self-0.bin " + dir + "/self-1.bin");
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find(": learned"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("the engine loads it"), std::string::npos) << run.out;
-  ASSERT_TRUE(LoadNetFile((dir + "/net.qxnn").c_str()));
+  const std::string data = dir + "/master.bin " + dir + "/self-0.bin " + dir + "/self-1.bin";
+  for (const char* layout : {"plain", "king", "king"}) {
+    SCOPED_TRACE(layout);
+    const std::string net = dir + "/" + layout + ".qxnn";
+    if (FILE* f = fopen(net.c_str(), "rb")) fclose(f), rename(net.c_str(), (net + ".first").c_str());
+    run = RunCommand(tools + "/train --epochs 3 --batch 4096 --threads 2 --validation 0.05 --layout " + layout +
+                     " --out " + net + " " + data);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(": learned"), std::string::npos) << run.out;
+    const size_t at = run.out.find("the engine loads it; mean |engine - float| ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(atof(run.out.c_str() + at + 43), 3.0) << run.out;
+    ASSERT_TRUE(LoadNetFile(net.c_str()));
+    EXPECT_EQ(activeNet.layout, strcmp(layout, "king") ? kNetPlain : kNetKing);
+    BuildKeyTables();
+    SetupPosition(position, nullptr);
+    EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
+  }
+  EXPECT_EQ(ReadFile(dir + "/king.qxnn"), ReadFile(dir + "/king.qxnn.first"));
+}
+
+// A king net started from the shipped plain net (its rows shared by every bucket) and not yet
+// trained is the same net wherever it reads the board unmirrored: it scores every position of a
+// game whose kings stand off their right-hand file as the shipped net does. A plain net started
+// from it is the same file; a king net cannot start a plain one.
+TEST(Nnue, TrainerStartsFromANet) {
+  if (!DefaultNetBytes()) GTEST_SKIP() << "this build has no net file";
+  RestoreNet restore;
+  EngineFolder folder("quorvex-init");
+  const std::string dir = folder.path();
+  const std::string tools = QUORVEX_TOOLS_DIR;
+  const std::string shipped = QUORVEX_SOURCE_DIR "/search/full/nnue/nets/default.qxnn";
+  CommandRun run = RunCommand(tools + "/datagen master " QUORVEX_SOURCE_DIR
+                                      "/book/data/ccpd_master_games.iccs.tsv.gz --games 20 --out " + dir + "/master.bin");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* layout : {"plain", "king"}) {
+    run = RunCommand(tools + "/train --epochs 0 --layout " + layout + " --init " + shipped + " --out " + dir + "/" +
+                     layout + ".qxnn " + dir + "/master.bin");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(ReadFile(dir + "/plain.qxnn"), ReadFile(shipped));
+  run = RunCommand(tools + "/train --epochs 0 --layout plain --init " + dir + "/king.qxnn --out " + dir +
+                   "/back.qxnn " + dir + "/master.bin");
+  EXPECT_EQ(run.status, 2) << run.out;
+
   BuildKeyTables();
   SetupPosition(position, nullptr);
-  EXPECT_EQ(NetEvaluate(mainWorker.net, position), NetEvaluateFresh(position));
+  uint32_t rng = 77;
+  int differences = 0, compared = 0;
+  for (int ply = 0; ply < 200; ply++) {
+    // The right-hand file as each side sees it: file f for red, file d for black.
+    const bool mirrored = SquareFile(position.kingSquare[kRed]) == 8 || SquareFile(position.kingSquare[kBlack]) == 6;
+    if (!mirrored) {
+      ASSERT_TRUE(LoadNetFile(shipped.c_str()));
+      const int plain = NetEvaluateFresh(position);
+      ASSERT_TRUE(LoadNetFile((dir + "/king.qxnn").c_str()));
+      differences += NetEvaluateFresh(position) != plain;
+      compared++;
+    }
+    TrimRecords(position);
+    const std::vector<Move> legal = LegalMoves(position);
+    if (legal.empty()) break;
+    PlayMove(position, legal[NextRandom(rng) % legal.size()]);
+  }
+  EXPECT_EQ(differences, 0) << "over " << compared;
+  EXPECT_GT(compared, 50);
+  SetupPosition(position, nullptr);
 }

@@ -8,7 +8,8 @@
 // QUORVEX_BENCH_STYLE=full it searches in the full style, whose node count is that style's own
 // signature (its table is kept from one position to the next, as in play). QUORVEX_BENCH_THREADS=N
 // searches the full style on N threads: the counts then vary from run to run, and the signature
-// is the one-thread count.
+// is the one-thread count. QUORVEX_BENCH_NET=FILE evaluates the full style with that net file
+// instead of the built-in one (to compare the speed of nets).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "protocol/bench.h"
 #include "protocol/input.h"
+#include "search/full/nnue/net.h"
 #include "search/search_state.h"
 #include "search/threads.h"
 
@@ -55,5 +57,10 @@ int main(int argc, char** argv) {
   if (style && !strcasecmp(style, "full")) searchStyle = kStyleFull;
   const char* threads = getenv("QUORVEX_BENCH_THREADS");
   if (threads) SetSearchThreads(atoi(threads));
+  const char* net = getenv("QUORVEX_BENCH_NET");
+  if (net && !LoadNetFile(net)) {
+    fprintf(stderr, "bench: %s is not a net this engine reads\n", net);
+    return 2;
+  }
   return RunBench(depth, argc > 2 ? text : nullptr, false);
 }

@@ -18,27 +18,71 @@ inline bool SameKey(const KeyTriple& a, const KeyTriple& b) {
 inline int CodeOf(int piece) { return IsRedPiece(piece) ? piece - 8 : piece - 9; }
 inline int GridOf(Square sq) { return 9 * (SquareRow(sq) - 3) + SquareFile(sq) - 3; }
 
-void SumBoard(const uint8_t* squares, AccumulatorPair& a) {
-  const Net& net = activeNet;
-  memcpy(a.sums[0], net.ftBias, sizeof net.ftBias);
-  memcpy(a.sums[1], net.ftBias, sizeof net.ftBias);
+// The pieces of a board by code and grid square, in square order, and the grid square of the
+// first king of each colour (-1: none).
+struct BoardPieces {
+  uint8_t code[90], grid[90];
+  int count;
+  int kingGrid[2];
+};
+
+void ListPieces(const uint8_t* squares, BoardPieces& p) {
+  p.count = 0;
+  p.kingGrid[0] = p.kingGrid[1] = -1;
   for (int r = 3; r <= 12; r++)
     for (int f = 3; f <= 11; f++) {
       const int piece = squares[r * 16 + f];
       if (!piece) continue;
       const int code = CodeOf(piece), grid = GridOf(r * 16 + f);
-      NetAddFeature(net, a.sums[0], NetFeature(0, code, grid));
-      NetAddFeature(net, a.sums[1], NetFeature(1, code, grid));
+      if (code % 7 == kKing && p.kingGrid[code / 7] < 0) p.kingGrid[code / 7] = grid;
+      p.code[p.count] = uint8_t(code);
+      p.grid[p.count++] = uint8_t(grid);
     }
 }
 
-// next = prev after piece moved along mv, taking captured (0: none).
-void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int piece, int captured) {
+// The sums of one point of view over the board, read through its king's view.
+void SumView(const BoardPieces& p, AccumulatorPair& a, int view) {
+  const Net& net = activeNet;
+  const NetView v = NetViewOf(net.layout, view, p.kingGrid[view]);
+  a.views[view] = v;
+  int features[90];
+  for (int i = 0; i < p.count; i++) features[i] = NetFeature(view, v, p.code[i], p.grid[i]);
+  NetSumFeatures(net, a.sums[view], features, p.count);
+}
+
+void SumBoard(const uint8_t* squares, AccumulatorPair& a) {
+  BoardPieces p;
+  ListPieces(squares, p);
+  SumView(p, a, 0);
+  SumView(p, a, 1);
+}
+
+// next = prev after piece moved along mv, taking captured (0: none), leaving the board after.
+// Under the king layout a side whose king moved (or was taken) reads the board through another
+// bucket: its sums are made afresh.
+void ApplyMove(const AccumulatorPair& prev, AccumulatorPair& next, Move mv, int piece, int captured,
+               const uint8_t* after) {
   const Net& net = activeNet;
   const int code = CodeOf(piece), from = GridOf(MoveFrom(mv)), to = GridOf(MoveTo(mv));
-  for (int view = 0; view < 2; view++)
-    NetMoveFeatures(net, prev.sums[view], next.sums[view], NetFeature(view, code, from), NetFeature(view, code, to),
-                    captured ? NetFeature(view, CodeOf(captured), to) : -1);
+  if (net.layout != kNetKing) {  // every side reads the board as it stands: no views to keep
+    for (int view = 0; view < 2; view++)
+      NetMoveFeatures(net, prev.sums[view], next.sums[view], NetFeature(view, code, from), NetFeature(view, code, to),
+                      captured ? NetFeature(view, CodeOf(captured), to) : -1);
+    return;
+  }
+  for (int view = 0; view < 2; view++) {
+    const int ownKing = SideMark(view) + kKing;
+    if (piece == ownKing || captured == ownKing) {
+      BoardPieces p;
+      ListPieces(after, p);
+      SumView(p, next, view);
+      continue;
+    }
+    const NetView v = prev.views[view];
+    next.views[view] = v;
+    NetMoveFeatures(net, prev.sums[view], next.sums[view], NetFeature(view, v, code, from), NetFeature(view, v, code, to),
+                    captured ? NetFeature(view, v, CodeOf(captured), to) : -1);
+  }
 }
 
 }  // namespace
@@ -108,9 +152,16 @@ int NetEvaluateStack(NetCaches& c, const BoardState& pos) {
     const int i = path[j];
     AccumulatorPair& next = pairs[i];
     if (moved[j]) {
-      ApplyMove(pairs[i - 1], next, pos.records[i].move, moved[j], pos.records[i].captured);
+      // The scratch board goes forward with the sums, for a side whose sums are made afresh.
+      const Move mv = pos.records[i].move;
+      if (activeNet.layout == kNetKing) {
+        scratch[MoveTo(mv)] = moved[j];
+        scratch[MoveFrom(mv)] = 0;
+      }
+      ApplyMove(pairs[i - 1], next, mv, moved[j], pos.records[i].captured, scratch);
     } else {
       memcpy(next.sums, pairs[i - 1].sums, sizeof next.sums);
+      memcpy(next.views, pairs[i - 1].views, sizeof next.views);
     }
     next.key = keys[j];
     next.valid = 1;

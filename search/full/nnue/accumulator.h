@@ -11,6 +11,7 @@
 
 struct alignas(64) AccumulatorPair {
   int16_t sums[2][kNetHidden];  // red's point of view, black's
+  NetView views[2];             // how each read the board
   KeyTriple key;                // of the position these sums are for
   uint8_t valid;
 };

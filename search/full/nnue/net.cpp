@@ -25,9 +25,59 @@ static bool LoadBuiltInNetAs(bool inPlace);
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = kNetHeaderBytes;
-constexpr uint32_t kPayloadBytes = kNetPayloadBytes;
-constexpr uint32_t kFileBytes = kHeaderBytes + kPayloadBytes;
+uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+void WriteU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The payload's parts: the first layer's bias, its rows in use, and the dense layers, which lie
+// in Net as in the file.
+constexpr uint32_t kDenseBytes = sizeof(Net::l2Weights) + sizeof(Net::l2Bias) + sizeof(Net::l3Weights) +
+                                 sizeof(Net::l3Bias) + sizeof(Net::outWeights) + sizeof(Net::outBias);
+static_assert(offsetof(Net, outBias) + sizeof(Net::outBias) - offsetof(Net, l2Weights) == kDenseBytes,
+              "Net's dense layers packed in the file's order");
+constexpr uint32_t PayloadBytes(int layout) {
+  return sizeof(Net::ftBias) + uint32_t(layout == kNetKing ? kNetMostFeatures : kNetPieceFeatures) * kNetHidden * 2 +
+         kDenseBytes;
+}
+constexpr uint32_t HeaderBytes(uint32_t version) { return version >= kNetLayoutVersion ? 44 : 36; }
+constexpr uint32_t kMostFileBytes = HeaderBytes(kNetLayoutVersion) + PayloadBytes(kNetKing);
+
+// A file's header, as read: what the file says it holds.
+struct NetHeader {
+  uint32_t version, layout, buckets, features, hidden, l2, l3, payload, checksum;
+  int32_t scale;
+  uint32_t bytes;  // the header's own size
+};
+
+// The header of a file of size bytes; false when it is not one of a net file.
+bool ReadHeader(const uint8_t* b, uint32_t size, NetHeader& h) {
+  if (size < 36 || memcmp(b, "QXNN", 4)) return false;
+  h.version = ReadU32(b + 4);
+  h.bytes = HeaderBytes(h.version);
+  if (h.version < 1 || size < h.bytes) return false;
+  uint32_t v[9];
+  const int count = h.version >= kNetLayoutVersion ? 9 : 7;
+  for (int i = 0; i < count; i++) v[i] = ReadU32(b + 8 + 4 * i);
+  if (count == 7) {  // before version 3 every net was plain
+    h.layout = kNetPlain, h.buckets = 1;
+    h.features = v[0], h.hidden = v[1], h.l2 = v[2], h.l3 = v[3], h.scale = int32_t(v[4]), h.payload = v[5];
+  } else {
+    h.layout = v[0], h.buckets = v[1], h.features = v[2], h.hidden = v[3], h.l2 = v[4], h.l3 = v[5];
+    h.scale = int32_t(v[6]), h.payload = v[7];
+  }
+  h.checksum = ReadU32(b + h.bytes - 4);
+  return true;
+}
+
+// Whether the header describes a net of a layout and shape this engine evaluates.
+bool ShapeIsOurs(const NetHeader& h) {
+  const bool plain = h.layout == kNetPlain && h.buckets == 1 && h.features == uint32_t(kNetPieceFeatures);
+  const bool king = h.layout == kNetKing && h.buckets == uint32_t(kNetKingBuckets) &&
+                    h.features == uint32_t(kNetMostFeatures) && h.version >= kNetLayoutVersion;
+  return (plain || king) && h.version <= kNetLayoutVersion && h.hidden == uint32_t(kNetHidden) &&
+         h.l2 == uint32_t(kNetL2) && h.l3 == uint32_t(kNetL3) && h.payload == PayloadBytes(int(h.layout));
+}
 
 // The score scale a net may have: 1 to 1000 search units for an output of 1.0 (a trained net
 // has about 90), times 16 as the header writes it.
@@ -38,14 +88,11 @@ uint32_t Fnv1a(const uint8_t* p, uint32_t n, uint32_t h = 2166136261u) {
   return h;
 }
 
-// The checksum covers the whole header before it (the scale too), then the payload.
-uint32_t FileChecksum(const uint8_t* file) {
-  return Fnv1a(file + kHeaderBytes, kPayloadBytes, Fnv1a(file, kHeaderBytes - 4));
-}
-
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+// The checksum covers the whole header before it (the scale too), then the payload; version 1's
+// the payload alone.
+uint32_t FileChecksum(const uint8_t* file, const NetHeader& h) {
+  if (h.version == 1) return Fnv1a(file + h.bytes, h.payload);
+  return Fnv1a(file + h.bytes, h.payload, Fnv1a(file, h.bytes - 4));
 }
 
 // Little-endian arrays in and out of the payload.
@@ -69,7 +116,7 @@ uint8_t* WriteArray(uint8_t* p, const T* in, int n) {
   return p;
 }
 
-uint8_t fileBuffer[kFileBytes + 1];
+uint8_t fileBuffer[kMostFileBytes + 1];
 
 // Whether a dense layer's every sum stays within 32 bits whatever its inputs (0..kNetActMax):
 // a net that could overflow one is no net of ours.
@@ -254,6 +301,24 @@ __attribute__((target("avx2"))) void SimdSub(int16_t* acc, const int16_t* row) {
                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i))));
   }
 }
+// The bias and the rows summed a block of registers at a time, each block stored once.
+__attribute__((target("avx2"))) void SimdSum(const Net& net, int16_t* acc, const int* features, int count) {
+  constexpr int kBlock = 8 * 16;
+  static_assert(kNetHidden % kBlock == 0, "the sum's blocks");
+  for (int at = 0; at < kNetHidden; at += kBlock) {
+    __m256i s[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r++) s[r] = Load(net.ftBias + at + 16 * r);
+    for (int i = 0; i < count; i++) {
+      const int16_t* row = net.ftWeights[features[i]] + at;
+#pragma GCC unroll 8
+      for (int r = 0; r < 8; r++) s[r] = _mm256_add_epi16(s[r], Load(row + 16 * r));
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r++) _mm256_store_si256(reinterpret_cast<__m256i*>(acc + at + 16 * r), s[r]);
+  }
+}
+
 // The three rows are applied register by register, so that the sums never go to memory between
 // them.
 __attribute__((target("avx2"))) void SimdMove(const int16_t* prev, int16_t* next, const int16_t* gone,
@@ -307,12 +372,13 @@ void PrepareNet(Net& net) {
   net.l2FitsBytes = fits;
 }
 
-// The payload's arrays lie in the file as they lie in Net, so a little-endian machine can copy
-// them whole.
-static_assert(offsetof(Net, ftBias) == 0 && offsetof(Net, outBias) + sizeof(Net::outBias) == kPayloadBytes,
-              "Net's arrays packed in the file's order");
-// The scale follows them, as default_net.cpp lays out the built-in net.
-static_assert(offsetof(Net, scoreScale) == kPayloadBytes, "the scale right after the arrays");
+// Clears the first layer's rows past those of layout, as a net of a bigger layout may have left
+// them: two nets of the same weights are the same bytes.
+static void ClearUnusedRows(Net& net, int layout) {
+  const int used = NetFeatureCount(layout);
+  if (net.layout != kNetPlain || layout != kNetPlain)
+    memset(net.ftWeights[used], 0, sizeof net.ftWeights - size_t(used) * sizeof net.ftWeights[0]);
+}
 
 bool LoadBuiltInNet() { return LoadBuiltInNetAs(false); }
 
@@ -323,13 +389,19 @@ static bool LoadBuiltInNetAs(bool inPlace) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The built-in net's checksum is the tests' to check (the file cannot change after the
   // build): at start only its shape is read, and its arrays copied as they are.
-  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4) || ReadU32(bytes + 4) != kNetVersion ||
-      ReadU32(bytes + 8) != kNetFeatures || ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 ||
-      ReadU32(bytes + 20) != kNetL3 || ReadU32(bytes + 28) != kPayloadBytes)
-    return false;
-  if (!inPlace) {
-    memcpy(&activeNet, bytes + kHeaderBytes, kPayloadBytes);
-    activeNet.scoreScale = int32_t(ReadU32(bytes + kNetScaleOffset));
+  NetHeader h;
+  if (!bytes || !ReadHeader(bytes, size, h) || !ShapeIsOurs(h) || size != h.bytes + h.payload) return false;
+  const int layout = int(h.layout);
+  // default_net.cpp lays out a plain file of version 2 in place; any other is copied.
+  if (!inPlace || layout != kNetPlain || h.bytes != kNetHeaderBytes) {
+    const uint32_t rows = uint32_t(NetFeatureCount(layout)) * kNetHidden * 2;
+    ClearUnusedRows(activeNet, layout);
+    const uint8_t* p = bytes + h.bytes;
+    memcpy(activeNet.ftBias, p, sizeof activeNet.ftBias);
+    memcpy(activeNet.ftWeights, p + sizeof activeNet.ftBias, rows);
+    memcpy(activeNet.l2Weights, p + sizeof activeNet.ftBias + rows, kDenseBytes);
+    activeNet.scoreScale = h.scale;
+    activeNet.layout = layout;
   }
   PrepareNet(activeNet);
   netLoaded = true;
@@ -366,23 +438,22 @@ bool NetVnniAvailable() {
 }
 
 bool LoadNetBytes(const uint8_t* bytes, uint32_t size) {
-  if (!bytes || size != kFileBytes || memcmp(bytes, "QXNN", 4)) return false;
-  // Nets written before the header was checksummed (version 1) still load: their checksum
-  // covers the payload only, and their scale is held to the same range.
-  const uint32_t version = ReadU32(bytes + 4);
-  const uint32_t checksum = version == 1 ? Fnv1a(bytes + kHeaderBytes, kPayloadBytes) : FileChecksum(bytes);
-  if ((version != kNetVersion && version != 1) || ReadU32(bytes + 8) != kNetFeatures ||
-      ReadU32(bytes + 12) != kNetHidden || ReadU32(bytes + 16) != kNetL2 || ReadU32(bytes + 20) != kNetL3 ||
-      ReadU32(bytes + 28) != kPayloadBytes || ReadU32(bytes + 32) != checksum)
+  // Nets written before the header was checksummed (version 1) still load, their scale held to
+  // the same range, and so do plain nets of version 2 beside the layouts of version 3.
+  NetHeader h;
+  if (!bytes || !ReadHeader(bytes, size, h) || !ShapeIsOurs(h) || size != h.bytes + h.payload ||
+      h.checksum != FileChecksum(bytes, h))
     return false;
-  const int32_t scale = int32_t(ReadU32(bytes + 24));
-  if (scale < kLeastScoreScale || scale > kMostScoreScale) return false;
+  if (h.scale < kLeastScoreScale || h.scale > kMostScoreScale) return false;
   // Read aside first: a net refused leaves the one in use whole.
   static Net n;
-  n.scoreScale = scale;
-  const uint8_t* p = bytes + kHeaderBytes;
+  const int layout = int(h.layout);
+  ClearUnusedRows(n, layout);
+  n.layout = layout;
+  n.scoreScale = h.scale;
+  const uint8_t* p = bytes + h.bytes;
   p = ReadArray(p, n.ftBias, kNetHidden);
-  p = ReadArray(p, &n.ftWeights[0][0], kNetFeatures * kNetHidden);
+  p = ReadArray(p, &n.ftWeights[0][0], NetFeatureCount(layout) * kNetHidden);
   p = ReadArray(p, &n.l2Weights[0][0], kNetL2 * 2 * kNetHidden);
   p = ReadArray(p, n.l2Bias, kNetL2);
   p = ReadArray(p, &n.l3Weights[0][0], kNetL3 * kNetL2);
@@ -406,7 +477,7 @@ bool LoadNetFile(const char* path) {
   if (fd < 0) return false;
   struct stat st;
   uint32_t got = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(kFileBytes)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= off_t(kMostFileBytes)) {
     while (got < sizeof fileBuffer) {
       const ssize_t n = read(fd, fileBuffer + got, sizeof fileBuffer - got);
       if (n <= 0) break;
@@ -419,23 +490,32 @@ bool LoadNetFile(const char* path) {
 
 bool SaveNetFile(const Net& net, const char* path) {
   uint8_t* b = fileBuffer;
+  const int layout = net.layout == kNetKing ? kNetKing : kNetPlain;
+  NetHeader h;
+  h.version = layout == kNetPlain ? kNetVersion : kNetLayoutVersion;
+  h.bytes = HeaderBytes(h.version);
+  h.payload = PayloadBytes(layout);
   memcpy(b, "QXNN", 4);
-  const uint32_t header[] = {kNetVersion, kNetFeatures, kNetHidden, kNetL2, kNetL3, uint32_t(net.scoreScale),
-                             kPayloadBytes};
-  for (int i = 0; i < 7; i++) WriteU32(b + 4 + 4 * i, header[i]);
-  uint8_t* p = b + kHeaderBytes;
+  const uint32_t features = uint32_t(NetFeatureCount(layout)), scale = uint32_t(net.scoreScale);
+  const uint32_t plain[] = {kNetVersion, features, kNetHidden, kNetL2, kNetL3, scale, h.payload};
+  const uint32_t king[] = {kNetLayoutVersion, uint32_t(layout), kNetKingBuckets, features, kNetHidden, kNetL2, kNetL3,
+                           scale, h.payload};
+  const uint32_t* header = layout == kNetPlain ? plain : king;
+  for (uint32_t i = 0; i < h.bytes / 4 - 2; i++) WriteU32(b + 4 + 4 * i, header[i]);
+  uint8_t* p = b + h.bytes;
   p = WriteArray(p, net.ftBias, kNetHidden);
-  p = WriteArray(p, &net.ftWeights[0][0], kNetFeatures * kNetHidden);
+  p = WriteArray(p, &net.ftWeights[0][0], int(features) * kNetHidden);
   p = WriteArray(p, &net.l2Weights[0][0], kNetL2 * 2 * kNetHidden);
   p = WriteArray(p, net.l2Bias, kNetL2);
   p = WriteArray(p, &net.l3Weights[0][0], kNetL3 * kNetL2);
   p = WriteArray(p, net.l3Bias, kNetL3);
   p = WriteArray(p, net.outWeights, kNetL3);
   WriteArray(p, &net.outBias, 1);
-  WriteU32(b + 32, FileChecksum(b));
+  WriteU32(b + h.bytes - 4, FileChecksum(b, h));
   FILE* f = fopen(path, "wb");
   if (!f) return false;
-  const bool ok = fwrite(b, 1, kFileBytes, f) == kFileBytes;
+  const uint32_t total = h.bytes + h.payload;
+  const bool ok = fwrite(b, 1, total, f) == total;
   return fclose(f) == 0 && ok;
 }
 
@@ -464,6 +544,17 @@ void NetSubFeature(const Net& net, int16_t* acc, int feature) {
   if (netUseSimd) return SimdSub(acc, row);
 #endif
   for (int i = 0; i < kNetHidden; i++) acc[i] = int16_t(acc[i] - row[i]);
+}
+
+void NetSumFeatures(const Net& net, int16_t* acc, const int* features, int count) {
+#ifdef QUORVEX_NET_X86
+  if (netUseSimd) return SimdSum(net, acc, features, count);
+#endif
+  memcpy(acc, net.ftBias, sizeof net.ftBias);
+  for (int i = 0; i < count; i++) {
+    const int16_t* row = net.ftWeights[features[i]];
+    for (int j = 0; j < kNetHidden; j++) acc[j] = int16_t(acc[j] + row[j]);
+  }
 }
 
 void NetMoveFeatures(const Net& net, const int16_t* prev, int16_t* next, int gone, int come, int taken) {

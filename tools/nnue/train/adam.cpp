@@ -5,9 +5,9 @@
 #include <cmath>
 #include <thread>
 
-void Adam::Resize() {
-  m.Resize();
-  v.Resize();
+void Adam::Resize(int layout) {
+  m.Resize(layout);
+  v.Resize(layout);
 }
 
 void AdamStep(Params& P, Adam& adam, const std::vector<Params>& grads, double n, double lr) {
@@ -19,7 +19,7 @@ void AdamStep(Params& P, Adam& adam, const std::vector<Params>& grads, double n,
     std::vector<float>& p = P.Part(k);
     std::vector<float>& m = adam.m.Part(k);
     std::vector<float>& v = adam.v.Part(k);
-    const float clip = k == 0 || k == 1 ? kFtClip : kDenseClip;
+    const float clip = PartClip(P, k);
     const size_t size = p.size();
     auto update = [&](size_t lo, size_t hi) {
       for (size_t i = lo; i < hi; i++) {

@@ -9,7 +9,7 @@
 struct Adam {
   Params m, v;  // the first and second moments
   long step = 0;
-  void Resize();
+  void Resize(int layout);
 };
 
 // One step over a batch of n positions whose gradients the threads left in grads; the big

@@ -2,21 +2,26 @@
 // train: the full style's evaluation net from training positions (tools/nnue/training_data.h).
 //
 //   train --out NET [--epochs E] [--batch B] [--lr LR] [--threads T] [--seed S] [--lambda L]
-//         [--validation N] [--scale K] FILE...
+//         [--validation N] [--scale K] [--layout plain|king] [--init NET] FILE...
 //
 // The net (search/full/nnue/net.h) is trained in floating point with Adam on the squared error
 // between sigmoid(output) and the target lambda * sigmoid(score / K) + (1 - lambda) * result,
 // both for the side to move (positions without a score: the result alone); K, the search units
 // of one logit, is fitted to the scored positions' results unless given. Each position is seen
 // as it is or mirrored left to right, by a coin of the seeded generator. The first N positions
-// of the shuffled data (default 1%) are held out for validation. The run is the same for the
-// same data (files in the same order), seed and thread count. At the end the net is rounded to
+// of the shuffled data (default 1%) are held out for validation. --layout names the net's
+// features (search/full/nnue/net.h): plain (the default) or king, the king's buckets, trained
+// with a row a piece on its square shared by all the buckets. --init starts from a net file
+// instead of drawn weights (a plain net starts a king net as the rows all its buckets share), at
+// that net's score scale unless --scale is given. The run is the same for the same
+// data (files in the same order), seed and thread count. At the end the net is rounded to
 // integers, written to NET, read back through the engine's loader, and the engine's scores are
 // compared with the float model's on the held-out positions.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,11 +37,12 @@
 namespace {
 
 struct Options {
-  std::string out;
+  std::string out, init;
   std::vector<std::string> inputs;
   int epochs = 20, batch = 16384, threads = 1;
   double lr = 1e-3, lambda = 0.7, scale = 0, validationShare = 0.01;
   uint64_t seed = 1;
+  int layout = kNetPlain;
 };
 
 // False, with the usage printed, on a bad or missing argument.
@@ -53,6 +59,9 @@ bool ReadOptions(int argc, char** argv, Options& opt) {
     else if (a == "--scale" && v) opt.scale = atof(v), i++;
     else if (a == "--validation" && v) opt.validationShare = atof(v), i++;
     else if (a == "--seed" && v) opt.seed = strtoull(v, nullptr, 10), i++;
+    else if (a == "--init" && v) opt.init = v, i++;
+    else if (a == "--layout" && v && (!strcmp(v, "plain") || !strcmp(v, "king")))
+      opt.layout = strcmp(v, "king") ? kNetPlain : kNetKing, i++;
     else if (a[0] != '-') opt.inputs.push_back(a);
     else {
       fprintf(stderr, "train: bad argument %s\n", a.c_str());
@@ -62,7 +71,8 @@ bool ReadOptions(int argc, char** argv, Options& opt) {
   if (opt.out.empty() || opt.inputs.empty() || opt.threads < 1 || opt.batch < 1) {
     fprintf(stderr,
             "usage: train --out NET [--epochs E] [--batch B] [--lr LR] [--threads T] [--seed S]\n"
-            "             [--lambda L] [--validation SHARE] [--scale K] FILE...\n");
+            "             [--lambda L] [--validation SHARE] [--scale K] [--layout plain|king]\n"
+            "             [--init NET] FILE...\n");
     return false;
   }
   return true;
@@ -115,7 +125,7 @@ double TrainEpoch(const Options& opt, const std::vector<PackedPosition>& data, s
         double sum = 0;
         Sample s;
         for (size_t i = start + size_t(t); i < end; i += size_t(opt.threads)) {
-          MakeSample(data[order[i]], mirror[i] != 0, opt.lambda, scale, s);
+          MakeSample(data[order[i]], opt.layout, mirror[i] != 0, opt.lambda, scale, s);
           sum += Backward(P, s, G);
         }
         losses[size_t(t)] = sum;
@@ -162,7 +172,7 @@ bool WriteAndCheck(const Options& opt, const Params& P, const std::vector<Packed
   Sample s;
   Activations a;
   for (size_t i = 0; i < checks; i++) {
-    MakeSample(data[i], false, opt.lambda, scale, s);
+    MakeSample(data[i], opt.layout, false, opt.lambda, scale, s);
     Forward(P, s, a);
     SetupPacked(data[i], checkPosition);
     diff += std::fabs(NetEvaluateFresh(checkPosition) - a.y * scale);
@@ -189,19 +199,33 @@ int main(int argc, char** argv) {
     fprintf(stderr, "train: too few positions (%zu)\n", data.size());
     return 2;
   }
-  const float scale = opt.scale > 0 ? float(opt.scale) : FitScale(data);
+  // The net to start from, read as the engine reads it.
+  Params P;
+  if (!opt.init.empty() && !LoadNetFile(opt.init.c_str())) {
+    fprintf(stderr, "train: %s is not a net the engine loads\n", opt.init.c_str());
+    return 2;
+  }
+  if (!opt.init.empty() && !ParamsFromNet(activeNet, opt.layout, P)) {
+    fprintf(stderr, "train: a king net cannot start a plain one\n");
+    return 2;
+  }
+  const float fitted = opt.init.empty() ? 0 : activeNet.scoreScale / 16.0f;
+  const float scale = opt.scale > 0 ? float(opt.scale) : fitted > 0 ? fitted : FitScale(data);
   const double trivial = TrivialLoss(data, validation, opt.lambda, scale);
   printf("%zu positions, %zu held out; scale %.0f units a logit; trivial loss %.6f\n", data.size(), validation,
          scale, trivial);
   fflush(stdout);
 
   // 2. Train, the learning rate a tenth over the last third of the epochs.
-  Params P;
-  InitParams(P, opt.seed);
+  if (opt.init.empty()) {
+    InitParams(P, opt.seed, opt.layout);
+  } else {
+    printf("from %s: validation loss %.6f\n", opt.init.c_str(), Loss(P, data, 0, validation, opt.lambda, scale));
+  }
   Adam adam;
-  adam.Resize();
+  adam.Resize(opt.layout);
   std::vector<Params> grads(size_t(opt.threads));
-  for (Params& g : grads) g.Resize();
+  for (Params& g : grads) g.Resize(opt.layout);
   const size_t trainCount = data.size() - validation;
   for (int epoch = 1; epoch <= opt.epochs; epoch++) {
     const double lr = opt.lr * (epoch > opt.epochs * 2 / 3 ? 0.1 : 1.0);
