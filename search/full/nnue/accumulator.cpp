@@ -45,7 +45,7 @@ void SumView(const BoardPieces& p, AccumulatorPair& a, int view) {
   const Net& net = activeNet;
   const NetView v = NetViewOf(net.layout, view, p.kingGrid[view]);
   a.views[view] = v;
-  int features[90];
+  int features[90] = {};  // cleared: the compiler cannot see that count stays within 90
   for (int i = 0; i < p.count; i++) features[i] = NetFeature(view, v, p.code[i], p.grid[i]);
   NetSumFeatures(net, a.sums[view], features, p.count);
 }
