@@ -16,8 +16,12 @@
 // ln(depth) ln(moves) 1024 / kLmrDivisor, by depth and legal move count.
 static int lmrTable[kMaxPly + 1][kMaxMoves + 1];
 [[maybe_unused]] static const bool lmrTableReady = [] {
+  // A logarithm a count, not one an entry: this runs at every start.
+  double logs[kMaxMoves + 1] = {0};
+  for (int n = 1; n <= kMaxMoves; n++) logs[n] = std::log(n);
+  static_assert(kMaxPly <= kMaxMoves, "depths index the same logarithms");
   for (int d = 1; d <= kMaxPly; d++)
-    for (int m = 1; m <= kMaxMoves; m++) lmrTable[d][m] = int(std::log(d) * std::log(m) * 1024 / kLmrDivisor);
+    for (int m = 1; m <= kMaxMoves; m++) lmrTable[d][m] = int(logs[d] * logs[m] * 1024 / kLmrDivisor);
   return true;
 }();
 
