@@ -11,6 +11,7 @@
 
 #include "board/move.h"
 #include "board/position.h"
+#include "search/transposition.h"
 
 // A piece and the square it lands on, packed: (piece - 8) * 90 plus the square's place in the
 // 9x10 board. Red's codes take rows 0..6 of the tables, black's 8..14 (row 7 is never used).
@@ -29,6 +30,8 @@ struct FullPly {
   PieceToHistory* contHist;
   // The move's piece-to, or -1.
   int pieceTo;
+  // The static score of the node at this ply, kNoScore when it was in check (or not searched).
+  int staticScore;
 };
 
 // Entries before the root, so that ply - 2 is always an entry.
@@ -54,7 +57,7 @@ inline void ClearFullHistory(FullHistory& h) {
   memset(h.continuation, 0, sizeof h.continuation);
   memset(h.capture, 0, sizeof h.capture);
   memset(h.counterMoves, 0, sizeof h.counterMoves);
-  for (FullPly& p : h.plies) p = FullPly{nullptr, -1};
+  for (FullPly& p : h.plies) p = FullPly{nullptr, -1, kNoScore};
 }
 // The path entry of ply (which may be -1 or -2: no move there).
 inline FullPly& PlyAt(FullHistory& h, int ply) { return h.plies[ply + kFullPlyOffset]; }

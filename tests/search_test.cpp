@@ -1300,7 +1300,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 247350 : 270812},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 127032 : 128648},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

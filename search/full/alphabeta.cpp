@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/full/alphabeta.h"
 
+#include <cmath>
+
 #include "board/position.h"
 #include "search/full/evaluate.h"
 #include "search/full/history.h"
@@ -10,6 +12,18 @@
 #include "search/full/rules.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
+
+// ln(depth) ln(moves) 1024 / kLmrDivisor, by depth and legal move count.
+static int lmrTable[kMaxPly + 1][kMaxMoves + 1];
+[[maybe_unused]] static const bool lmrTableReady = [] {
+  // A logarithm a count, not one an entry: this runs at every start.
+  double logs[kMaxMoves + 1] = {0};
+  for (int n = 1; n <= kMaxMoves; n++) logs[n] = std::log(n);
+  static_assert(kMaxPly <= kMaxMoves, "depths index the same logarithms");
+  for (int d = 1; d <= kMaxPly; d++)
+    for (int m = 1; m <= kMaxMoves; m++) lmrTable[d][m] = int(logs[d] * logs[m] * 1024 / kLmrDivisor);
+  return true;
+}();
 
 int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   SearchWorker& w = ThisWorker();
@@ -43,13 +57,22 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   const bool inCheck = pos.records[pos.recordCount - 1].inCheck;
   const int ownSum = pos.side == kRed ? pos.redSum : pos.blackSum;
   int staticScore = kNoScore;
+  // Improving: the static score is above that of two plies before (the same side to move),
+  // or four when that node was in check. A node that improves is pruned less, one that does
+  // not is reduced more.
+  bool improving = false;
   if (!inCheck) {
     staticScore = EvaluateFull();
-
+    int before = PlyAt(w.fullHistory, pos.ply - 2).staticScore;
+    if (before == kNoScore && pos.ply >= 4) before = PlyAt(w.fullHistory, pos.ply - 4).staticScore;
+    improving = before != kNoScore && staticScore > before;
+  }
+  PlyAt(w.fullHistory, pos.ply).staticScore = staticScore;
+  if (!inCheck) {
     // Step 4. Reverse futility: off the principal line, far above beta near the horizon, the
     // node is taken to hold.
     if (!pvNode && depth <= kReverseFutilityDepth && beta < kMateBound && beta > -kMateBound &&
-        staticScore - kReverseFutilityMargin * depth >= beta)
+        staticScore - kReverseFutilityMargin * (depth - improving) >= beta)
       return staticScore;
 
     // Step 5. Null move: if passing still fails high, so would a real move. Tried only from at
@@ -97,6 +120,8 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     // The killers and the counter move were good elsewhere at this ply: they are neither pruned
     // nor reduced.
     const bool special = m == picker.hashMove || m == picker.killer1 || m == picker.killer2 || m == picker.counterMove;
+    // Read before the move is made: the piece still stands on its source.
+    const int history = quiet ? QuietScore(m) : 0;
     if (!PlayMove(pos, m)) continue;
     // A child above the horizon probes the table first thing; a capture search never does.
     if (depth > 1) TtPrefetch(pos.key.slotKey);
@@ -114,13 +139,21 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     int newDepth = givesCheck ? depth : depth - 1;
 
     // Step 8. The first legal move gets the full window; the rest a null window, late quiet
-    // ones reduced, searched again unreduced and then in full when they beat alpha.
+    // ones reduced by the table, their history and the node's trend, searched again unreduced
+    // and then in full when they beat alpha.
     if (best == -kMateScore) {
       s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);
     } else {
       int reduction = 0;
-      if (mayReduce && quiet && !givesCheck && !special && legal > kLmrMinMoves)
-        reduction = legal > 2 * kLmrMinMoves + 4 && depth >= 5 ? 2 : 1;
+      if (mayReduce && quiet && !givesCheck && legal > kLmrMinMoves + pvNode) {
+        int r = kLmrBase + lmrTable[depth < kMaxPly ? depth : kMaxPly][legal < kMaxMoves ? legal : kMaxMoves];
+        r += improving ? 0 : 1024;
+        r -= pvNode ? 1024 : 0;
+        r -= special ? 1024 : 0;
+        r -= history / kLmrHistoryDivisor;
+        reduction = r > 0 ? r / 1024 : 0;
+        if (reduction > newDepth - 1) reduction = newDepth - 1 > 0 ? newDepth - 1 : 0;
+      }
       s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth - reduction, 0);
       if (reduction && s > alpha) s = -FullAlphaBeta(-alpha - 1, -alpha, newDepth, 0);
       if (s > alpha && s < beta) s = -FullAlphaBeta(-beta, -alpha, newDepth, 0);

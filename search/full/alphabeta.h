@@ -7,9 +7,16 @@
 
 // Below this much own material the null move is not tried: passing may be the only good move.
 constexpr int kFullNullMinMaterial = 400;
-// Late-move reductions: from this depth, quiet moves after this many legal ones.
+// Late-move reductions: from this depth, quiet moves after this many legal ones (one more on
+// the principal line). The reduction, in 1024ths of a ply, is kLmrBase + ln(depth) ln(moves)
+// 1024 / kLmrDivisor, a ply more when the static score is not improving and a ply less on the
+// principal line and for killers and counter moves, less again the better the move's history
+// (kLmrHistoryDivisor of its quiet score a 1024th).
 constexpr int kLmrMinDepth = 3;
-constexpr int kLmrMinMoves = 3;
+constexpr int kLmrMinMoves = 2;
+constexpr int kLmrBase = 768;
+constexpr double kLmrDivisor = 2.25;
+constexpr int kLmrHistoryDivisor = 12;
 // Pruning, in the unit of the value tables (a pawn about 20, a rook 210). A node this many
 // plies from the horizon, its static score the margin per ply above beta.
 constexpr int kReverseFutilityDepth = 6;

@@ -2,6 +2,7 @@
 #include "search/full/history.h"
 
 #include "search/ordering.h"
+#include "search/transposition.h"
 #include "search/worker.h"
 
 void NoteMoveMade() {
@@ -13,7 +14,8 @@ void NoteMoveMade() {
     p.pieceTo = PieceTo(pos.squares[MoveTo(m)], MoveTo(m));
     p.contHist = &w.fullHistory.continuation[p.pieceTo];
   } else {
-    p = FullPly{nullptr, -1};
+    p.pieceTo = -1;
+    p.contHist = nullptr;
   }
 }
 
