@@ -5,6 +5,20 @@
 
 #include <cstddef>
 
+#ifdef QUORVEX_NET_FILE
+// The file's bytes and their count, as the rodata section of either layout below holds them.
+#define QUORVEX_NET_BYTES                  \
+  ".balign 64\n"                           \
+  "quorvexNetBytes:\n"                     \
+  ".incbin \"" QUORVEX_NET_FILE "\"\n"      \
+  "quorvexNetEnd:\n"                       \
+  ".balign 4\n"                            \
+  "quorvexNetSize:\n"                      \
+  ".long quorvexNetEnd - quorvexNetBytes\n" \
+  ".globl quorvexNetBytes\n"               \
+  ".globl quorvexNetSize\n"
+#endif
+
 #if defined(QUORVEX_NET_FILE) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Twice: the file's bytes as they are, read only, for ResetNet to load the net again after
 // another one; and activeNet itself, in the writable data, already holding the file's arrays as
@@ -26,16 +40,7 @@ static_assert(offsetof(Net, scoreScale) == offsetof(Net, outBias) + sizeof(Net::
                   offsetof(Net, layout) == offsetof(Net, scoreScale) + sizeof(Net::scoreScale) && kNetPlain == 0,
               "the scale right after the dense layers, then the layout, plain as zeros");
 __attribute__((used)) static void LayOutBuiltInNet() {
-  asm(".pushsection .rodata\n"
-      ".balign 64\n"
-      "quorvexNetBytes:\n"
-      ".incbin \"" QUORVEX_NET_FILE "\"\n"
-      "quorvexNetEnd:\n"
-      ".balign 4\n"
-      "quorvexNetSize:\n"
-      ".long quorvexNetEnd - quorvexNetBytes\n"
-      ".globl quorvexNetBytes\n"
-      ".globl quorvexNetSize\n"
+  asm(".pushsection .rodata\n" QUORVEX_NET_BYTES
       ".section .data\n"
       ".balign 64\n"
       ".globl activeNet\n"
@@ -60,16 +65,7 @@ uint32_t DefaultNetSize() { return quorvexNetSize; }
 bool DefaultNetInPlace() { return true; }
 #elif defined(QUORVEX_NET_FILE)
 // A big-endian machine reads the file's bytes into activeNet at start.
-asm(".section .rodata\n"
-    ".balign 64\n"
-    "quorvexNetBytes:\n"
-    ".incbin \"" QUORVEX_NET_FILE "\"\n"
-    "quorvexNetEnd:\n"
-    ".balign 4\n"
-    "quorvexNetSize:\n"
-    ".long quorvexNetEnd - quorvexNetBytes\n"
-    ".globl quorvexNetBytes\n"
-    ".globl quorvexNetSize\n"
+asm(".section .rodata\n" QUORVEX_NET_BYTES
     ".previous\n");
 extern "C" const uint8_t quorvexNetBytes[];
 extern "C" const uint32_t quorvexNetSize;
