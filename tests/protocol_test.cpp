@@ -834,7 +834,7 @@ TEST(UciListens, ClockAndEndOfInput) {
   start = EngineProcess::Now();
   engine.CloseInput();
   ASSERT_TRUE(engine.ReadUntil("bestmove", line, 5));
-  EXPECT_LT(EngineProcess::Now() - start, 0.2);
+  EXPECT_LT(EngineProcess::Now() - start, 0.2 * kSlowdown);
   EXPECT_EQ(engine.Wait(5), 0);
 }
 
@@ -888,7 +888,7 @@ TEST(Protocol, FullStylePonderTimeCountsAgainstTheMove) {
     const double hit = EngineProcess::Now();
     engine.Send("ponderhit");
     ASSERT_TRUE(engine.ReadUntil("bestmove ", line, 10));
-    EXPECT_LT(EngineProcess::Now() - hit, 0.3);
+    EXPECT_LT(EngineProcess::Now() - hit, 0.3 * kSlowdown);
   }
 }
 
@@ -1164,12 +1164,12 @@ class Listening : public testing::Test {
     ASSERT_TRUE(engine.ReadUntil("you entered", line, 10));
     usleep(300000);
   }
-  // Sends "?" to the long think and expects a legal reply to h2e2 within 0.2 s, made on pos.
+  // Sends "?" to the long think and expects a legal reply to h2e2 at once, made on pos.
   void ExpectMoveNow(BoardState& pos) {
     const double sent = EngineProcess::Now();
     engine.Send("?");
     ASSERT_TRUE(engine.ReadUntil("move ", line, 5));
-    EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+    EXPECT_LT(EngineProcess::Now() - sent, 0.2 * kSlowdown);
     SetUpFen(kStartFen, pos);
     Play({"h2e2"}, pos);
     EXPECT_TRUE(IsLegal(pos, M(line.c_str() + 5))) << line;
@@ -1224,7 +1224,7 @@ TEST_F(Listening, QuitEndsTheThinkingAtOnce) {
   const double sent = EngineProcess::Now();
   engine.Send("quit");
   EXPECT_EQ(engine.Wait(5), 0);
-  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2 * kSlowdown);
   while (engine.ReadLine(line, 1)) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
 }
 
@@ -1329,7 +1329,7 @@ TEST_F(Listening, AnalysisPrintsLinesAndNoMove) {
   double sent = EngineProcess::Now();
   engine.Send("ping 3");
   ASSERT_TRUE(engine.ReadUntil("pong 3", line, 5));
-  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2 * kSlowdown);
   engine.Send(".");
   ASSERT_TRUE(engine.ReadUntil("stat01: ", line, 5));
   EXPECT_TRUE(std::regex_match(line, std::regex("stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ 44( [a-i][0-9][a-i][0-9])?"))) << line;
@@ -1588,7 +1588,7 @@ TEST_F(Listening, PonderingOnTheExpectedReply) {
   double sent = EngineProcess::Now();
   engine.Send("ping 5");
   ASSERT_TRUE(engine.ReadUntil("pong 5", line, 5, &skipped));
-  EXPECT_LT(EngineProcess::Now() - sent, 0.2);
+  EXPECT_LT(EngineProcess::Now() - sent, 0.2 * kSlowdown);
   // The thinking lines while pondering start with the reply pondered on.
   ASSERT_FALSE(skipped.empty());
   for (const std::string& s : skipped) EXPECT_EQ(s.substr(s.rfind(' ', s.find_first_of("abcdefghi")) + 1, 4), reply) << s;

@@ -9,6 +9,20 @@
 #include "board/move.h"
 #include "board/position.h"
 
+// How much slower than a plain build the engine answers: ThreadSanitizer (and AddressSanitizer)
+// builds run it several times slower, so their bounds are as much wider.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 extern const char kStartFen[];
 
 // Builds the key tables and sets up FEN text on pos (the global position unless given) as

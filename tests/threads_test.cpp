@@ -24,20 +24,6 @@
 
 namespace {
 
-// How much slower than a plain build the engine answers: ThreadSanitizer (and AddressSanitizer)
-// builds run it several times slower, so their bounds are as much wider.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr double kSlowdown = 10;
-#else
-constexpr double kSlowdown = 1;
-#endif
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 // The thread counts worth trying on this machine: 1, 2, 4 and 8 as far as it takes them.
 std::vector<int> ThreadCounts() {
   std::vector<int> counts;
