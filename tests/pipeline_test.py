@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of tools/nnue/pipeline on a small budget: two rounds made from nothing (the hand-made
-terms, then the first round's net, with a two-game SPRT), the manifest's counts and hashes
+terms, then a king net grown from the first round's plain one, with a two-game SPRT), the manifest's counts and hashes
 against the files, and the whole line made again by "verify" byte for byte; a manifest whose
 hash does not match what the commands make is caught.
 
@@ -31,11 +31,17 @@ class Pipeline(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='quorvex-pipeline-')
         cls.work = os.path.join(cls.folder, 'line')
+        common = ['--workers', '2', '--games', '2', '--nodes', '500', '--epochs', '3', '--batch', '1024',
+                  '--threads', '2', '--sprt-games', '2', '--tc', '2+0.02', '--match-arg=--max-moves',
+                  '--match-arg=12', '--build', BUILD]
+        # The second round grows a king net out of the first round's plain one.
         cls.made = subprocess.run(
-            [sys.executable, PIPELINE, 'run', '--work', cls.work, '--rounds', '2', '--workers', '2', '--games', '2',
-             '--nodes', '500', '--master-games', '300', '--epochs', '3', '--batch', '1024', '--threads', '2',
-             '--sprt-games', '2', '--tc', '2+0.02', '--match-arg=--max-moves', '--match-arg=12', '--build', BUILD],
+            [sys.executable, PIPELINE, 'run', '--work', cls.work, '--rounds', '1', '--master-games', '300'] + common,
             capture_output=True, universal_newlines=True, timeout=600)
+        if cls.made.returncode == 0:
+            cls.made = subprocess.run(
+                [sys.executable, PIPELINE, 'round', '--work', cls.work, '--layout', 'king', '--init-parent',
+                 '--lr', '0.0005'] + common, capture_output=True, universal_newlines=True, timeout=600)
         manifest = os.path.join(cls.work, 'manifest.json')
         cls.manifest = json.load(open(manifest)) if os.path.exists(manifest) else None
 
@@ -67,7 +73,19 @@ class Pipeline(unittest.TestCase):
         self.assertEqual(inputs, ['round1/w0-0.bin', 'round1/w1-0.bin', 'round2/w0-0.bin', 'round2/w1-0.bin',
                                   'master.bin'])
         self.assertIn('skipped', m['rounds'][0]['sprt'])  # no engine without a net was given
+        king = m['rounds'][1]['train']
+        self.assertEqual((king['layout'], king['lr'], king['init']), ('king', 0.0005, 'round1/net.qxnn'))
+        self.assertIn('--layout king --lr 0.0005 --init round1/net.qxnn', king['command'])
+        self.assertEqual(m['rounds'][0]['train']['layout'], 'plain')
         self.assertRegex(m['rounds'][1]['sprt']['summary'][0], r'^match: round2 vs parent, .*, 2 games: ')
+
+    def test_the_hand_made_terms_start_no_training(self):
+        work = os.path.join(self.folder, 'no-parent')
+        refused = subprocess.run([sys.executable, PIPELINE, 'plan', '--work', work, '--init-parent', '--build', BUILD],
+                                 capture_output=True, universal_newlines=True, timeout=60)
+        self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+        self.assertIn('--init-parent needs a parent net', refused.stderr)
+        self.assertFalse(os.path.exists(os.path.join(work, 'manifest.json')))
 
     def test_verify_makes_the_same_files_again(self):
         self.assertEqual(self.made.returncode, 0, self.made.stdout + self.made.stderr)
