@@ -48,7 +48,9 @@ def stub_engine(mode, referee_path):
     rng = random.Random(7)
     if mode.startswith('uci-'):
         return uci_stub(mode[4:], ask, say, rng)
-    plies, mine, st = 0, None, 1
+    plies, mine, st, post = 0, None, 1, False
+    # In mode scoreN it plays as "good" and gives the score N with each move once asked to post.
+    score = int(mode[5:]) if mode.startswith('score') else None
     for line in sys.stdin:
         words = line.split()
         if not words:
@@ -64,6 +66,8 @@ def stub_engine(mode, referee_path):
             mine = None
         elif words[0] == 'st':
             st = int(words[1])
+        elif words[0] == 'post':
+            post = True
         elif words[0] == 'ping':
             say('pong ' + words[1])
         elif words[0] == 'usermove':
@@ -88,9 +92,11 @@ def stub_engine(mode, referee_path):
             time.sleep(st + 0.6)
         elif mode == 'silent':
             time.sleep(60)
-        if mode in ('good', 'late', 'twice', 'claim'):
+        if mode in ('good', 'late', 'twice', 'claim') or score is not None:
             legal = ask('legal')[2:]
             mv = rng.choice(legal)
+            if post and score is not None:
+                say(' 1 %d 0 1 %s' % (score, mv))
             ask('move ' + mv)
             plies += 1
             say('move ' + mv)
@@ -123,7 +129,11 @@ def uci_stub(mode, ask, say, rng):
             elif mode == 'silent':
                 time.sleep(60)
             else:
-                say('bestmove ' + rng.choice(ask('legal')[2:]))
+                mv = rng.choice(ask('legal')[2:])
+                if mode.startswith('score'):  # the score, then a bound that must not count
+                    say('info depth 1 score cp %s pv %s' % (mode[5:], mv))
+                    say('info depth 2 score cp %d lowerbound pv %s' % (-int(mode[5:]), mv))
+                say('bestmove ' + mv)
                 if mode == 'twice':
                     say('bestmove a0a1')
 
@@ -230,12 +240,12 @@ class Openings(unittest.TestCase):
 
 
 class Faults(unittest.TestCase):
-    def run_match(self, mode, *extra, first=None):
+    def run_match(self, mode, *extra, first=None, second='good'):
         stub = lambda m: '%s %s --engine %s %s' % (sys.executable, os.path.abspath(__file__), m,
                                                     os.path.join(BUILD, 'tools', 'referee'))
         if mode.startswith('uci-'):
             extra = ('--first-proto', 'uci') + extra
-        cmd = [sys.executable, os.path.join(MATCH, 'match'), '--first', first or stub(mode), '--second', stub('good'),
+        cmd = [sys.executable, os.path.join(MATCH, 'match'), '--first', first or stub(mode), '--second', stub(second),
                '--st', '1', '--games', '2', '--concurrency', '2', '--grace', '0.1', '--hang', '1',
                '--referee', os.path.join(BUILD, 'tools', 'referee'), '--fail-on-fault', '--quiet'] + list(extra)
         p = subprocess.run(cmd, capture_output=True, universal_newlines=True, timeout=120)
@@ -289,6 +299,24 @@ class Faults(unittest.TestCase):
                 self.assertEqual(rc, 0, out)
                 self.assertRegex(out, r'faults of Quorvex [^:]*: 0\n')
                 self.assertEqual(out.count('{move cap (6 moves)}'), 2, out)
+
+    def test_adjudication_needs_both_engines_scores(self):
+        cases = [  # first, second, options, what the two games end in
+            ('score700', 'score-700', ['--resign', '3', '600'], '+2 -0 =0', '600 or more ahead in both'),
+            ('uci-score-700', 'score700', ['--resign', '3', '600'], '+0 -2 =0', '600 or more ahead in both'),
+            ('score700', 'score700', ['--resign', '3', '600'], '+0 -0 =2', 'move cap (12 moves)'),
+            ('score700', 'good', ['--resign', '3', '600'], '+0 -0 =2', 'move cap (12 moves)'),
+            ('score5', 'uci-score-5', ['--draw', '4', '2', '10'], '+0 -0 =2', 'adjudication: both engines\' scores within 10'),
+            ('score5', 'score30', ['--draw', '4', '2', '10'], '+0 -0 =2', 'move cap (12 moves)'),
+        ]
+        for first, second, options, counts, reason in cases:
+            with self.subTest(first=first, second=second):
+                extra = ['--second-proto', 'uci'] if second.startswith('uci-') else []
+                rc, out = self.run_match(first, '--max-moves', '12', '--pgn', os.devnull, *(options + extra),
+                                         second=second)
+                self.assertEqual(rc, 0, out)
+                self.assertIn(counts, out)
+                self.assertEqual(out.count(reason), 2, out)
 
     def test_games_end_by_the_rules_or_the_cap(self):
         rc, out = self.run_match('good', '--max-moves', '8', '--pgn', os.devnull)
