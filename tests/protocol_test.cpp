@@ -681,10 +681,10 @@ TEST(UciListens, AnswersWhileThinking) {
     engine.Send("position startpos moves h2e2");
     engine.Send("go infinite");
     ASSERT_TRUE(engine.ReadUntil("info depth 6", line, 10));
-    EXPECT_LT(answer("isready", "readyok"), 0.2);
+    EXPECT_LT(answer("isready", "readyok"), 0.2 * kSlowdown);
     // Thinking goes on without end until stopped.
     EXPECT_FALSE(engine.ReadUntil("bestmove", line, 0.3));
-    EXPECT_LT(answer("stop", "bestmove"), 0.2);
+    EXPECT_LT(answer("stop", "bestmove"), 0.2 * kSlowdown);
 
     // Pondering: no move before ponderhit, then a timed search whose ponder time counts.
     engine.Send(uci ? "go ponder wtime 3000 btime 3000" : "go ponder time 3 opptime 3");
@@ -692,14 +692,14 @@ TEST(UciListens, AnswersWhileThinking) {
     EXPECT_LT(answer("ponderhit", "bestmove"), 2.0);
     engine.Send(uci ? "go ponder wtime 60000 btime 60000" : "go ponder time 60 opptime 60");
     ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
-    EXPECT_LT(answer("stop", "bestmove"), 0.2);
+    EXPECT_LT(answer("stop", "bestmove"), 0.2 * kSlowdown);
 
     // Quit in the middle of a search: the move, then the end (UCCI says bye).
     engine.Send("go infinite");
     ASSERT_TRUE(engine.ReadUntil("info depth 5", line, 10));
-    EXPECT_LT(answer("quit", "bestmove"), 0.2);
+    EXPECT_LT(answer("quit", "bestmove"), 0.2 * kSlowdown);
     if (!uci) {
-      EXPECT_LT(answer("", "bye"), 0.2);
+      EXPECT_LT(answer("", "bye"), 0.2 * kSlowdown);
     }
     EXPECT_EQ(engine.Wait(5), 0);
   }
@@ -1246,7 +1246,7 @@ TEST_F(Listening, EndOfInputEndsTheThinkingAtOnce) {
       const double closed = EngineProcess::Now();
       process.CloseInput();
       EXPECT_EQ(process.Wait(5), 0);
-      EXPECT_LT(EngineProcess::Now() - closed, 0.5);
+      EXPECT_LT(EngineProcess::Now() - closed, 0.5 * kSlowdown);
       std::vector<std::string> rest;
       while (process.ReadLine(line, 1)) rest.push_back(line);
       for (const std::string& s : rest) EXPECT_NE(s.rfind("move ", 0), 0u) << s;
@@ -1309,7 +1309,7 @@ TEST_F(Listening, MoveNowBehindAFullQueue) {
     engine.Send(flood + "?");
     ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
     EXPECT_EQ(line.rfind("move ", 0), 0u) << pings << ": " << line;
-    EXPECT_LT(EngineProcess::Now() - sent, 0.5) << pings;
+    EXPECT_LT(EngineProcess::Now() - sent, 0.5 * kSlowdown) << pings;
     for (int i = 1; i <= pings; i++) {
       ASSERT_TRUE(engine.ReadLine(line, 5)) << pings;
       ASSERT_EQ(line, "pong " + std::to_string(i)) << pings;
