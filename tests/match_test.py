@@ -11,6 +11,7 @@ its first turn.
 """
 import importlib.machinery
 import importlib.util
+import json
 import os
 import random
 import subprocess
@@ -317,6 +318,30 @@ class Faults(unittest.TestCase):
                 self.assertEqual(rc, 0, out)
                 self.assertIn(counts, out)
                 self.assertEqual(out.count(reason), 2, out)
+
+    def test_a_resumed_match_goes_on_where_it_stopped(self):
+        with tempfile.TemporaryDirectory() as folder:
+            kept = os.path.join(folder, 'match.jsonl')
+            rc, out = self.run_match('good', '--max-moves', '6', '--resume', kept)
+            self.assertEqual(rc, 0, out)
+            with open(kept) as f:
+                header, first, second = f.read().splitlines()
+            # Killed while game 1 was being written (cut short) and before game 3 ended.
+            with open(kept, 'w') as f:
+                f.write('\n'.join([header, second, first[:20]]))
+            rc, out = self.run_match('good', '--max-moves', '6', '--resume', kept, '--games', '4')
+            self.assertEqual(rc, 0, out)
+            self.assertIn('match: 1 games taken from %s, 1 to play again' % kept, out)
+            self.assertRegex(out, r'game 1: .*\n')
+            self.assertNotRegex(out, r'game 2: ')
+            self.assertIn(', 4 games: +0 -0 =4', out)
+            with open(kept) as f:
+                self.assertEqual(sorted(json.loads(l)['number'] for l in f.read().splitlines()[1:] if l.endswith('}')),
+                                 [0, 1, 2, 3])
+            # Another match (here another move cap) is refused and leaves the file alone.
+            rc, out = self.run_match('good', '--max-moves', '7', '--resume', kept)
+            self.assertEqual(rc, 2, out)
+            self.assertIn('holds another match', out)
 
     def test_games_end_by_the_rules_or_the_cap(self):
         rc, out = self.run_match('good', '--max-moves', '8', '--pgn', os.devnull)
