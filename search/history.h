@@ -32,6 +32,9 @@ struct FullPly {
   int pieceTo;
   // The static score of the node at this ply, kNoScore when it was in check (or not searched).
   int staticScore;
+  // The move a search of this ply's node leaves out (0: none): the table's move, while the
+  // node checks whether it is the only good one.
+  Move excluded;
 };
 
 // Entries before the root, so that ply - 2 is always an entry.
@@ -57,7 +60,7 @@ inline void ClearFullHistory(FullHistory& h) {
   memset(h.continuation, 0, sizeof h.continuation);
   memset(h.capture, 0, sizeof h.capture);
   memset(h.counterMoves, 0, sizeof h.counterMoves);
-  for (FullPly& p : h.plies) p = FullPly{nullptr, -1, kNoScore};
+  for (FullPly& p : h.plies) p = FullPly{nullptr, -1, kNoScore, 0};
 }
 // The path entry of ply (which may be -1 or -2: no move there).
 inline FullPly& PlyAt(FullHistory& h, int ply) { return h.plies[ply + kFullPlyOffset]; }

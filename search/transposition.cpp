@@ -157,6 +157,15 @@ int TtHashfull() {
   return used;
 }
 
+bool TtFind(TtFields& f) {
+  const BoardState& pos = *ThisWorker().board;
+  const TtEntry& e = transpositionTable[pos.key.slotKey & ttMask];
+  const uint64_t data = LoadWord(e.data);
+  if ((LoadWord(e.check) ^ data) != PositionGuards(pos)) return false;
+  f = TtFields{DataDepth(data), DataBound(data), DataScore(data), DataMove(data), DataAge(data)};
+  return true;
+}
+
 TtFields TtSlotFields(uint32_t slot) {
   const uint64_t d = LoadWord(transpositionTable[slot & ttMask].data);
   return TtFields{DataDepth(d), DataBound(d), DataScore(d), DataMove(d), DataAge(d)};

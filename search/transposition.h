@@ -76,6 +76,9 @@ struct TtFields {
   int age;
 };
 TtFields TtSlotFields(uint32_t slot);
+// The global position's entry as stored, when its slot holds it (false otherwise): for a search
+// that weighs the entry's depth and bound itself. Mate scores are left as stored.
+bool TtFind(TtFields& fields);
 // A usable score for the global position, or kNoScore; hashMove gets the stored move of a
 // matching entry (0 otherwise) in every case. A mate score is used from any depth unless
 // matesNeedDepth (a search that prunes may have passed over a shorter mate: the full style).

@@ -369,6 +369,36 @@ TEST_F(SearchTest, FullWidthEdges) {
   EXPECT_EQ(AlphaBeta(-100, 100, 4, 0), StaticScore());
 }
 
+// Full's search of a node without the table's move (the singular test) leaves the node's entry
+// as it was, and when the move left out is the only legal one it scores below its window
+// rather than as mated.
+TEST_F(SearchTest, FullSearchWithoutTheTableMoveStoresNothing) {
+  searchStyle = kStyleFull;
+  const struct {
+    const char *fen, *move;
+    bool onlyMove;
+  } cases[] = {
+      {"3k5/9/9/9/1C7/9/9/9/r8/r3K4 w", "b5b0", true},  // the cannon's block is the one move
+      {kStartFen, "h2e2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SetUpFen(c.fen);
+    ASSERT_EQ(LegalMoves(position).size() == 1, c.onlyMove);
+    position.ply = 2;
+    TtStore(kBoundLower, 30, 2, M(c.move));  // shallower than the search: a store would replace it
+    const TtEntry before = transpositionTable[position.key.slotKey & ttMask];
+    PlyAt(mainWorker.fullHistory, position.ply).excluded = M(c.move);
+    const int s = FullAlphaBeta(19, 20, 5, 1);
+    PlyAt(mainWorker.fullHistory, position.ply).excluded = 0;
+    if (c.onlyMove) {
+      EXPECT_EQ(s, 19);
+    }
+    EXPECT_EQ(memcmp(&before, &transpositionTable[position.key.slotKey & ttMask], sizeof before), 0);
+  }
+  searchStyle = kStyleClassic;
+}
+
 // Stores an exact result for the position after the move (or after a null move, for 0), from
 // the point of view of the side that made it.
 void StoreChild(Move m, int scoreForMover) {
@@ -1300,7 +1330,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 127032 : 128648},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 159297 : 134775},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

@@ -47,12 +47,15 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   if (beta > kMateScore - pos.ply - 1) beta = kMateScore - pos.ply - 1;
   if (alpha >= beta) return alpha;
   const bool pvNode = beta - alpha > 1;
+  // Set while this node is searched again without the table's move (step 7).
+  const Move excluded = PlyAt(w.fullHistory, pos.ply).excluded;
 
   // Step 3. Probe the table: a usable score ends the node off the principal line (on it the
-  // node is searched, so that the line is whole); its move is tried first either way.
+  // node is searched, so that the line is whole); its move is tried first either way. The
+  // entry is the full node's, not one without a move.
   int hashMove;
   int s = TtProbe(alpha, beta, depth, hashMove, true);
-  if (s != kNoScore && !pvNode) return s;
+  if (s != kNoScore && !pvNode && !excluded) return s;
 
   const bool inCheck = pos.records[pos.recordCount - 1].inCheck;
   const int ownSum = pos.side == kRed ? pos.redSum : pos.blackSum;
@@ -116,7 +119,34 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
   const bool futile = mayPrune && depth <= kFutilityDepth && staticScore + kFutilityBase + kFutilityMargin * depth <= alpha;
 
   for (Move m; (m = NextFullMove(picker)) != 0;) {
+    if (m == excluded) continue;
     const bool quiet = pos.squares[MoveTo(m)] == 0;
+
+    // Step 7. Singular extension and multi-cut: when the table holds a lower bound for this
+    // node from nearly this depth, the node is searched again shallower without the table's
+    // move, in a null window a margin below the entry's score. If nothing else gets there the
+    // move is the only good one and is searched a ply deeper; if the window itself lies at or
+    // above beta, several moves hold and the node is cut; if the entry alone clears beta, the
+    // move is searched a ply shallower.
+    int extension = 0;
+    if (m == hashMove && !excluded && depth >= kSingularDepth && pos.ply < 2 * w.rootDepth) {
+      TtFields entry;
+      if (TtFind(entry) && entry.move == m && (entry.bound & kBoundLower) && entry.depth >= depth - 3 &&
+          entry.score > -kMateBound && entry.score < kMateBound) {
+        const int singularBeta = entry.score - kSingularMargin * depth;
+        PlyAt(w.fullHistory, pos.ply).excluded = m;
+        const int v = FullAlphaBeta(singularBeta - 1, singularBeta, (depth - 1) / 2, 1);
+        PlyAt(w.fullHistory, pos.ply).excluded = 0;
+        if (w.searchAborted) return 0;
+        if (v < singularBeta)
+          extension = 1;
+        else if (singularBeta >= beta)
+          return singularBeta;
+        else if (entry.score >= beta)
+          extension = -1;
+      }
+    }
+
     // The killers and the counter move were good elsewhere at this ply: they are neither pruned
     // nor reduced.
     const bool special = m == picker.hashMove || m == picker.killer1 || m == picker.killer2 || m == picker.counterMove;
@@ -130,15 +160,15 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     // Check extension: a move that gives check costs no depth.
     const bool givesCheck = pos.records[pos.recordCount - 1].inCheck;
 
-    // Step 7. Futility and move-count pruning of quiet moves.
+    // Step 8. Futility and move-count pruning of quiet moves.
     if (mayPrune && quiet && !givesCheck && best > -kMateBound && !special &&
         (futile || legal > kMoveCountBase + depth * depth)) {
       TakeBackMove(pos);
       continue;
     }
-    int newDepth = givesCheck ? depth : depth - 1;
+    int newDepth = depth - 1 + (givesCheck ? 1 : extension);
 
-    // Step 8. The first legal move gets the full window; the rest a null window, late quiet
+    // Step 9. The first legal move gets the full window; the rest a null window, late quiet
     // ones reduced by the table, their history and the node's trend, searched again unreduced
     // and then in full when they beat alpha.
     if (best == -kMateScore) {
@@ -181,10 +211,11 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
     }
   }
 
-  // Step 9. No legal move: mated (stalemate loses too). Otherwise store the result and credit
-  // the best move.
-  if (best == -kMateScore) return pos.ply - kMateScore;
-  TtStore(bound, best, depth, bestMove);
+  // Step 10. No legal move: mated (stalemate loses too); without the table's move, below the
+  // window. Otherwise store the result (a node without a move is not the node) and credit the
+  // best move.
+  if (best == -kMateScore) return excluded ? alpha : pos.ply - kMateScore;
+  if (!excluded) TtStore(bound, best, depth, bestMove);
   if (bestMove) RecordFullBestMove(bestMove, depth, quietsTried, quietCount, capturesTried, captureCount);
   return best;
 }

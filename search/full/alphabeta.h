@@ -17,6 +17,10 @@ constexpr int kLmrMinMoves = 2;
 constexpr int kLmrBase = 768;
 constexpr double kLmrDivisor = 2.25;
 constexpr int kLmrHistoryDivisor = 12;
+// From this depth the table's move may be extended as the only good one, when the rest stay
+// kSingularMargin a ply below the table's score.
+constexpr int kSingularDepth = 6;
+constexpr int kSingularMargin = 1;
 // Pruning, in the unit of the value tables (a pawn about 20, a rook 210). A node this many
 // plies from the horizon, its static score the margin per ply above beta.
 constexpr int kReverseFutilityDepth = 6;
