@@ -325,7 +325,9 @@ class Faults(unittest.TestCase):
             rc, out = self.run_match('good', '--max-moves', '6', '--resume', kept)
             self.assertEqual(rc, 0, out)
             with open(kept) as f:
-                header, first, second = f.read().splitlines()
+                header, *games = f.read().splitlines()
+            # Two games run at once, so either may have been written first.
+            first, second = sorted(games, key=lambda l: json.loads(l)['number'])
             # Killed while game 1 was being written (cut short) and before game 3 ended.
             with open(kept, 'w') as f:
                 f.write('\n'.join([header, second, first[:20]]))
