@@ -1330,7 +1330,7 @@ TEST(Bench, NodeCountSignature) {
     long long nodes;
   } kStyles[] = {
       {QUORVEX_TOOLS_DIR "/bench", 12085797},
-      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 175171 : 134775},
+      {"QUORVEX_BENCH_STYLE=full " QUORVEX_TOOLS_DIR "/bench", kNetOnAtStart ? 141887 : 126578},
   };
   for (const auto& style : kStyles) {
     const CommandRun run = RunCommand(style.command);

@@ -166,6 +166,18 @@ int FullAlphaBeta(int alpha, int beta, int depth, int noNull) {
       TakeBackMove(pos);
       continue;
     }
+    // Futility by the depth the move would be searched to once reduced: off the principal line a
+    // quiet move that gives no check is passed over when the static score, a margin a ply of that
+    // depth and its history cannot lift it to alpha. Never once alpha is a mate: no static score
+    // reaches one, and a shorter mate behind a quiet move would be lost.
+    if (!pvNode && !inCheck && quiet && !givesCheck && !special && best > -kMateBound && alpha < kMateBound && depth < kMaxPly) {
+      const int lmrDepth = depth - 1 - lmrTable[depth][legal < kMaxMoves ? legal : kMaxMoves] / 1024;
+      if (lmrDepth <= kLmrFutilityDepth &&
+          staticScore + kLmrFutilityBase + kLmrFutilityMargin * (lmrDepth > 0 ? lmrDepth : 0) + history / 256 <= alpha) {
+        TakeBackMove(pos);
+        continue;
+      }
+    }
     int newDepth = depth - 1 + (givesCheck ? 1 : extension);
 
     // Step 9. The first legal move gets the full window; the rest a null window, late quiet

@@ -36,6 +36,11 @@ constexpr int kMoveCountBase = 3;
 constexpr int kFutilityDepth = 3;
 constexpr int kFutilityBase = 40;
 constexpr int kFutilityMargin = 40;
+// And at any depth whose reduced depth is at most kLmrFutilityDepth, by a smaller margin a ply
+// of the reduced depth and the move's history.
+constexpr int kLmrFutilityDepth = 7;
+constexpr int kLmrFutilityBase = 30;
+constexpr int kLmrFutilityMargin = 30;
 
 // Fail-soft principal-variation search of the global position to `depth` plies, with the
 // table, the pruning above, a null move (unless noNull) and checking moves extended.
